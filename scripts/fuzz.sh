@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time (seconds, default 60).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKALIMO_FUZZ=ON -DKALIMO_TESTS=OFF -DKALIMO_BENCH=OFF -DKALIMO_EXTERNAL_DATA="$PWD/build"
+cmake --build build-fuzz -j"$(nproc)"
+shopt -s nullglob
+targets=(build-fuzz/bin/fuzz_*)
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  corpus=build-fuzz/corpus/$name
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "tests/fuzz/seeds/${name#fuzz_}" ] && seeds=("tests/fuzz/seeds/${name#fuzz_}")
+  echo "fuzzing $name for ${seconds}s"
+  "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" "${seeds[@]}"
+done
+echo "fuzz: ${#targets[@]} targets ran without a finding"

@@ -1,0 +1,66 @@
+// The 80 x 25 text console: screen buffer, cursor, colours, output, line input, title,
+// clipboard, date and time, and the end of the program. Independent of the back end that
+// shows it (window, terminal or headless).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+constexpr int ScreenCols = 80;
+constexpr int ScreenRows = 25;
+
+struct WindowRect {  // 0-based screen cells, inclusive
+  int Left = 0, Top = 0, Right = ScreenCols - 1, Bottom = ScreenRows - 1;
+};
+
+// Shared variables other modules read or change.
+extern uint8_t TextAttr;       // background in the high nibble, foreground in the low one
+extern WindowRect TextWindow;
+
+void InitConsole();
+void WriteText(const char* bytes, uint16_t count);
+void WriteChar(uint8_t byte);
+// The program's standard output: text goes through the 128-byte output buffer to WriteText,
+// and KeyPressed runs after every hand-over.
+void Write(std::string_view text);
+void WriteLn(std::string_view text = {});
+void Flush();
+// The program's standard input: one line without its CR LF.
+std::string ReadLn();
+size_t ReadTextLine(char* buffer, size_t capacity);
+
+void GotoXY(int column, int row);
+int WhereX();
+int WhereY();
+void ClrScr();
+void ClrEol();
+void TextColor(int colour);
+void TextBackground(int colour);
+uint8_t ScreenCharAt(int column, int row);
+uint8_t ScreenAttrAt(int column, int row);
+void SetConsoleTitle(std::string_view title);
+std::string ConsoleTitle();
+
+void CopyToClipboard(const std::string& text);
+// Returns false when the clipboard cannot be read (buffer untouched in the original);
+// otherwise text holds at most capacity - 1 characters.
+bool PasteFromClipboard(std::string& text, size_t capacity);
+
+struct DateParts { uint16_t year, month, day, dayOfWeek; };
+struct TimeParts { uint16_t hour, minute, second, hundredths; };
+DateParts GetDateParts();
+TimeParts GetTimeParts();
+
+// True while the console window has the input focus (the terminal: always true).
+bool ConsoleHasFocus();
+
+[[noreturn]] void CloseConsoleAndHalt();
+
+// Called by the wave player: the procedure that handles sound-block-done messages (957).
+using WaveDoneProc = void (*)(int64_t param1, int64_t param2);
+void SetWaveDoneHandler(WaveDoneProc handler);
+
+}  // namespace console

@@ -1,0 +1,84 @@
+#include "platform/text_encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+// The 32 characters Windows-1252 puts at 0x80..0x9F; 0 where the code page has a hole.
+constexpr char32_t kHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string Cp1252ToUtf8(std::string_view text) {
+  // A table is exact and allocation-light; the code page holes (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+  // map to the C1 control of the same number so that nothing is lost on the way back.
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (unsigned char c : text) {
+    char32_t cp = c;
+    if (c >= 0x80 && c < 0xA0 && kHighControls[c - 0x80] != 0) cp = kHighControls[c - 0x80];
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::string Utf8ToCp1252(std::string_view text) {
+  iconv_t cd = iconv_open("WINDOWS-1252", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
+  std::string out;
+  out.reserve(text.size());
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char buffer[1024];
+  bool malformed = false;
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    if (r != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    if (errno == EILSEQ) {
+      // Either malformed input or a character with no Windows-1252 form (and no
+      // transliteration): tell the two apart by decoding the sequence length ourselves.
+      unsigned char lead = static_cast<unsigned char>(*in);
+      size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+      if (len == 0 || len > inLeft) { malformed = true; break; }
+      for (size_t i = 1; i < len; ++i) {
+        if ((static_cast<unsigned char>(in[i]) & 0xC0) != 0x80) { malformed = true; break; }
+      }
+      if (malformed) break;
+      out += '?';
+      in += len;
+      inLeft -= len;
+      continue;
+    }
+    malformed = true;  // EINVAL: incomplete sequence at the end
+    break;
+  }
+  iconv_close(cd);
+  if (malformed) return std::string();
+  return out;
+}
+
+}  // namespace platform

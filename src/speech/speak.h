@@ -1,0 +1,35 @@
+// Speaking texts, recorded messages, spelling, the beep and the click, and the rules of
+// when speech is busy and how it stops.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace speech {
+
+void Speak(std::string_view text);
+void SayWrite(std::string_view text);
+void SayWriteLn(std::string_view text);
+void PlayRecorded(std::string_view name);
+bool RecordedExists(std::string_view name);
+void SayLetter(uint8_t character);
+void SpellText(std::string_view text);
+void SayPunctuation(std::string_view text);
+void SpeechPause(int milliseconds);
+std::string UpperCaseText(std::string_view text);
+
+void StopSpeech();
+bool SpeechBusy();
+void WaitWhileSpeechBusy();  // test SpeechBusy; while true, wait for the next message
+void WaitSynthDone();
+void PlayBeep();
+void PlayClick();
+void FlushKeys();
+
+// Writes the 44-byte RIFF/WAVE header at the start of image.
+void MakeWaveHeader(uint8_t* image, uint32_t byteCount, uint32_t samplesPerSecond, uint16_t channels,
+                    uint16_t bitsPerSample);
+// WaitSynthDone, WavePlayBuffer, then waits while SpeechBusy.
+void PlayBufferWait(const uint8_t* image);
+
+}  // namespace speech
