@@ -1,6 +1,9 @@
 // The search request and the result list.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -8,7 +11,37 @@ namespace app {
 // Three strings per result: title, content, url.
 using ResultList = std::vector<std::string>;
 
-// Fetches `level` pages of results for query into results.
+// Results the service puts on one page; a shorter page is the last.
+constexpr int kResultsPerPage = 8;
+// An answer body longer than this is not read further and counts as unreadable.
+constexpr std::size_t kMaxAnswerBody = 8u * 1024u * 1024u;
+// The service's own host, used to connect and in the Host line unless SERVIDOR names another.
+constexpr std::string_view kDefaultSearchHost = "ajax.googleapis.com";
+
+// Where the search requests go: settings SERVIDOR, PORTA and SEGURO of section TAVIREL.
+struct SearchServer {
+  std::string host;
+  uint16_t port = 80;
+  bool secure = false;  // TLS with a verified certificate; default port then 443
+};
+SearchServer ReadSearchServer();
+
+// Appends up to 8 x level results to results, one request per page, a beep after each.
 void FetchResults(const std::string& query, int level, ResultList& results);
+
+// One request and its answer: the JSON text of the page, or empty.
+std::string FetchPage(const std::string& query, int start);
+
+// Percent-encoding of a byte string: A-Z a-z 0-9 - . _ ~ stay, every other byte is %XX.
+std::string UrlEncode(std::string_view bytes);
+
+// Answer parsing, split out for tests. UnwrapAnswer gives the text between the first "("
+// and the last ")" of a body (empty without "("); FetchPage reads the same from the stream.
+std::string UnwrapAnswer(std::string_view body);
+// The service's refusal: the text begins {"responseData": null
+bool IsRefusal(std::string_view text);
+// Reads the page's results and appends three strings for each; returns their number
+// (0 when the text is not one JSON value or lacks responseData.results as an array).
+int AppendPageResults(std::string_view text, ResultList& results);
 
 }  // namespace app

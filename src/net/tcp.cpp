@@ -1,0 +1,143 @@
+#include "net/tcp.h"
+
+#include <cstring>
+
+#include "console/keyboard.h"
+#include "net/tls.h"
+#include "platform/net_socket.h"
+#include "speech/ini.h"
+
+namespace net {
+namespace {
+
+struct TcpState {
+  int pollTimeout = kDefaultPollTimeout;  // microseconds, one for all connections
+};
+TcpState State;
+
+void PumpConsole() { console::PumpMessages(); }
+
+// A whole number with an optional sign and nothing else, fitting 32 bits.
+bool ReadWholeNumber(const std::string& text, int& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  long long number = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    number = number * 10 + (text[i] - '0');
+    if (number > 2147483647LL + (negative ? 1 : 0)) return false;
+  }
+  value = static_cast<int>(negative ? -number : number);
+  return true;
+}
+
+void ReadPollTimeoutSetting() {
+  State.pollTimeout = kDefaultPollTimeout;
+  const std::string setting = speech::ReadIniValue("KALIMO", "TIMEOUT_REDE");
+  int value = 0;
+  if (!setting.empty() && ReadWholeNumber(setting, value)) State.pollTimeout = value;
+}
+
+}  // namespace
+
+int PollTimeout() { return State.pollTimeout; }
+
+bool NetAvailable() { return platform::SocketLibraryStart(); }
+
+void NetDone() {
+  TlsUnload();
+  platform::SocketLibraryStop();
+}
+
+int TcpConnect(const std::string& host, uint16_t port) {
+  // A longer name is refused rather than cut, which could reach a different host.
+  if (host.size() > kMaxHostLength) return -1;
+  const int sock = platform::SocketOpenTcp4();
+  if (sock < 0) return -1;
+  if (!platform::SocketBindAnyLocal(sock)) {
+    platform::SocketClose(sock);
+    return -1;
+  }
+  const bool dotted = !host.empty() && host[0] >= '0' && host[0] <= '9';
+  const uint32_t address = dotted ? platform::ParseDottedIpv4(host) : platform::LookUpHostIpv4(host, PumpConsole);
+  if (address == 0 || !platform::SocketConnectIpv4(sock, address, port, PumpConsole)) {
+    platform::SocketClose(sock);
+    return -1;
+  }
+  ReadPollTimeoutSetting();
+  return sock;
+}
+
+void TcpClose(int sock) {
+  // The session goes first so its closing alert can still reach the peer.
+  if (TlsBoundTo(sock)) TlsClose();
+  if (sock >= 0) platform::SocketClose(sock);
+}
+
+bool TcpSendLine(int sock, const std::string& text) {
+  std::string line = text;
+  line += "\r\n";
+  const long sent = TlsBoundTo(sock) ? TlsSend(line.data(), static_cast<int>(line.size()))
+                                     : platform::SocketSend(sock, line.data(), line.size());
+  return sent > 0;
+}
+
+TcpReader* TcpReaderOpen(int sock) {
+  auto* reader = new TcpReader;
+  reader->socket = sock;
+  return reader;
+}
+
+void TcpReaderFree(TcpReader* reader) { delete reader; }
+
+bool TcpReaderReadyWait(TcpReader* reader) {
+  if (reader == nullptr) return false;
+  if (reader->position < reader->filled) return true;
+  if (TlsBoundTo(reader->socket) && TlsPending()) return true;
+  // A rejected poll counts as ready so the receive that follows reports the failure.
+  const platform::PollResult result = platform::SocketPollReadable(reader->socket, State.pollTimeout);
+  console::KeyPressed();  // keeps the console's messages flowing; the answer is not wanted
+  return result != platform::PollResult::kTimeout;
+}
+
+bool TcpReaderFill(TcpReader* reader) {
+  reader->position = 0;
+  if (TlsBoundTo(reader->socket)) {
+    reader->filled = TlsReceive(reader->buffer, kReaderBufferSize);
+  } else {
+    reader->filled = static_cast<int32_t>(
+        platform::SocketReceive(reader->socket, reader->buffer, kReaderBufferSize, PumpConsole));
+  }
+  return reader->filled > 0;
+}
+
+bool TcpReaderReadLine(TcpReader* reader, std::string& text, int limit) {
+  text.clear();
+  long long idle = 0;
+  for (;;) {
+    if (TcpReaderReady(reader)) {
+      uint8_t byte;
+      if (!TcpReaderGetChar(reader, byte)) return false;
+      if (byte == '\n') {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        return true;
+      }
+      text += static_cast<char>(byte);
+      // Take the rest of the buffered line in one piece.
+      const uint8_t* start = reader->buffer + reader->position;
+      const std::size_t available = static_cast<std::size_t>(reader->filled - reader->position);
+      const void* lineFeed = std::memchr(start, '\n', available);
+      const std::size_t run = lineFeed ? static_cast<const uint8_t*>(lineFeed) - start : available;
+      text.append(reinterpret_cast<const char*>(start), run);
+      reader->position += static_cast<int32_t>(run);
+    } else {
+      console::Delay(100);
+      ++idle;
+      if (limit != 0 && idle > static_cast<long long>(limit) * 10) return false;
+    }
+  }
+}
+
+}  // namespace net

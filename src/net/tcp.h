@@ -1,0 +1,67 @@
+// A small TCP client for text protocols: connect, send a line at a time, and read the
+// answer through a buffered reader with polling and time-limited line reads. Every wait
+// keeps the console's messages flowing. A socket with a TLS session bound to it (tls.h)
+// sends and receives through that session.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace net {
+
+constexpr int kReaderBufferSize = 4096;
+constexpr int kDefaultPollTimeout = 20000;  // microseconds
+constexpr std::size_t kMaxHostLength = 128;
+
+// One reader per connection, owned by whoever opened it.
+struct TcpReader {
+  int32_t socket = -1;
+  uint8_t buffer[kReaderBufferSize];
+  int32_t position = kReaderBufferSize;  // next unread byte
+  int32_t filled = 0;                    // valid bytes; 0 or below after a failed receive
+};
+
+bool NetAvailable();
+void NetDone();
+
+// Host name or dotted IPv4 address (a text beginning with a digit is never looked up by
+// name), at most 128 characters. The socket, or -1.
+int TcpConnect(const std::string& host, uint16_t port);
+void TcpClose(int sock);
+// Sends text + CR LF in one send; true when more than 0 bytes went out.
+bool TcpSendLine(int sock, const std::string& text);
+
+TcpReader* TcpReaderOpen(int sock);
+// Frees the reader; the socket stays open.
+void TcpReaderFree(TcpReader* reader);
+
+// Waits at most the poll time-out for data (buffered data answers at once).
+bool TcpReaderReadyWait(TcpReader* reader);
+// One receive into the empty buffer; false when nothing came.
+bool TcpReaderFill(TcpReader* reader);
+
+// True when a byte can be taken without waiting.
+inline bool TcpReaderReady(TcpReader* reader) {
+  if (reader != nullptr && reader->position < reader->filled) return true;
+  return TcpReaderReadyWait(reader);
+}
+
+// Takes one byte, receiving when the buffer is used up (which waits for data, the end of
+// the stream or an error). False and byte 0 when nothing could be taken.
+inline bool TcpReaderGetChar(TcpReader* reader, uint8_t& byte) {
+  byte = 0;
+  if (reader == nullptr) return false;
+  if (reader->position >= reader->filled && !TcpReaderFill(reader)) return false;
+  byte = reader->buffer[reader->position++];
+  return true;
+}
+
+// Reads one line ending in LF (a CR before it is dropped). limit: seconds of idle waiting
+// (pauses of 100 ms, not reset by arriving bytes), 0 for none. False, with the partial
+// text, when the stream ends or the limit passes.
+bool TcpReaderReadLine(TcpReader* reader, std::string& text, int limit);
+
+// The poll time-out in microseconds, as set by the latest successful TcpConnect.
+int PollTimeout();
+
+}  // namespace net
