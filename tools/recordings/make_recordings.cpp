@@ -1,0 +1,144 @@
+// Builds the program's recordings from a text source (see recording_source.h):
+//   make_recordings SOURCE OUTDIR        writes OUTDIR/<name>.wav for every line
+//   make_recordings --phonemes SOURCE    prints how the voice reads each text
+// Output depends only on the source and the voice, so every build makes the same bytes.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "espeak_voice.h"
+#include "recording_source.h"
+#include "wave_processing.h"
+
+namespace fs = std::filesystem;
+using recordings::RecordingSource;
+
+namespace {
+
+bool ReadFile(const fs::path& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  content = buffer.str();
+  return true;
+}
+
+// Written beside the target and renamed, so an interrupted build leaves no half file.
+bool WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::path temporary = path;
+  temporary += ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return false;
+  }
+  std::error_code error;
+  fs::rename(temporary, path, error);
+  return !error;
+}
+
+struct Rendered {
+  std::vector<uint8_t> samples;  // 8-bit, at kRecordingRate
+  bool peak_limited = false;
+};
+
+Rendered Render(const RecordingSource& entry) {
+  using namespace recordings;
+  std::vector<float> sound;
+  bool speech = entry.kind == RecordingSource::Kind::Speech;
+  if (speech) {
+    sound = HalveRate(FromPcm16(SynthesizeSpeech(entry.text, entry.raised_pitch)));
+  } else {
+    sound = DualTone(entry.low_hz, entry.high_hz, entry.seconds, kRecordingRate);
+  }
+  Rendered result;
+  result.peak_limited = NormaliseLevel(sound, kRecordingRate);
+  if (speech) sound = TrimSilence(sound, kRecordingRate);
+  if (!sound.empty()) result.samples = ToUnsigned8(sound);
+  return result;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: make_recordings SOURCE OUTDIR\n"
+               "       make_recordings --phonemes SOURCE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool phonemes = argc == 3 && std::string(argv[1]) == "--phonemes";
+  if (!phonemes && argc != 3) return Usage();
+  const fs::path source_path = phonemes ? argv[2] : argv[1];
+
+  std::string content;
+  if (!ReadFile(source_path, content)) {
+    std::fprintf(stderr, "%s: cannot read\n", source_path.c_str());
+    return 1;
+  }
+  recordings::ParsedSources sources = recordings::ParseRecordingSources(content);
+  for (const std::string& error : sources.errors)
+    std::fprintf(stderr, "%s: %s\n", source_path.c_str(), error.c_str());
+  if (!sources.errors.empty()) return 1;
+
+  std::string error;
+  if (!recordings::OpenVoice(error)) {
+    std::fprintf(stderr, "make_recordings: %s\n", error.c_str());
+    return 1;
+  }
+  if (recordings::VoiceSampleRate() != 2 * recordings::kRecordingRate) {
+    std::fprintf(stderr, "make_recordings: the voice speaks at %d Hz, expected %d\n",
+                 recordings::VoiceSampleRate(), 2 * recordings::kRecordingRate);
+    return 1;
+  }
+
+  if (phonemes) {
+    for (const RecordingSource& entry : sources.entries) {
+      if (entry.kind != RecordingSource::Kind::Speech) continue;
+      std::printf("%-10s %-40s %s\n", entry.name.c_str(), entry.text.c_str(),
+                  recordings::PhonemesOf(entry.text).c_str());
+    }
+    return 0;
+  }
+
+  const fs::path out_dir = argv[2];
+  std::error_code dir_error;
+  fs::create_directories(out_dir, dir_error);
+  if (dir_error) {
+    std::fprintf(stderr, "%s: %s\n", out_dir.c_str(), dir_error.message().c_str());
+    return 1;
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  size_t total_samples = 0;
+  int limited = 0;
+  for (const RecordingSource& entry : sources.entries) {
+    Rendered rendered = Render(entry);
+    if (rendered.samples.empty()) {
+      std::fprintf(stderr, "%s:%d: %s came out silent\n", source_path.c_str(), entry.line,
+                   entry.name.c_str());
+      return 1;
+    }
+    fs::path target = out_dir / (entry.name + ".wav");
+    if (!WriteFileAtomically(target, recordings::WaveFileImage(rendered.samples,
+                                                               recordings::kRecordingRate))) {
+      std::fprintf(stderr, "%s: cannot write\n", target.c_str());
+      return 1;
+    }
+    total_samples += rendered.samples.size();
+    limited += rendered.peak_limited ? 1 : 0;
+  }
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("make_recordings: %zu recordings (%.1f s of sound, %d with limited peaks) "
+              "in %s, %.2f s\n",
+              sources.entries.size(), double(total_samples) / recordings::kRecordingRate, limited,
+              out_dir.c_str(), elapsed);
+  return 0;
+}

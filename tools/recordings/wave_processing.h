@@ -1,0 +1,46 @@
+// Sound processing for the recordings: from the voice's 16-bit samples to the program's
+// canonical 8-bit mono 11025 Hz RIFF/WAVE files. Samples are floats in -1 ... 1 in between.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace recordings {
+
+constexpr int kRecordingRate = 11025;
+// Loudness of the active (spoken) part of every recording, in dB of full scale. The voice's
+// peaks lie 6 to 20 dB above it; those that would pass kPeakLimit are turned down briefly
+// by LimitPeaks rather than the whole recording, which would then sound softer.
+constexpr double kTargetLevelDb = -16.0;
+constexpr double kPeakLimit = 0.97;
+
+std::vector<float> FromPcm16(const std::vector<int16_t>& pcm);
+
+// Low-pass filter below the new Nyquist frequency, then every second sample (22050 -> 11025).
+std::vector<float> HalveRate(const std::vector<float>& samples);
+
+// RMS over the loud frames only (20 ms frames within 20 dB of the loudest), so pauses and
+// quiet tails do not make a recording count as softer than it sounds. 0 for silence.
+double ActiveLevel(const std::vector<float>& samples, int rate);
+
+// Keeps every sample within +-ceiling by a gain that glides down within 5 ms before a peak
+// and back up over 50 ms after it (no clipping, no click). Returns true when it acted.
+bool LimitPeaks(std::vector<float>& samples, int rate, double ceiling);
+
+// Scales to kTargetLevelDb, then LimitPeaks to kPeakLimit. Returns true when peaks were limited.
+bool NormaliseLevel(std::vector<float>& samples, int rate);
+
+// Cuts leading and trailing silence (below two steps of the 8-bit scale), keeping a few
+// milliseconds around the sound and fading the cut edges so that they do not click.
+std::vector<float> TrimSilence(const std::vector<float>& samples, int rate);
+
+// Two sines of equal amplitude with short fades (a telephone key tone).
+std::vector<float> DualTone(double low_hz, double high_hz, double seconds, int rate);
+
+// Unsigned 8-bit samples, 128 = silence, padded with one silent sample to an even count so
+// that the data chunk needs no RIFF pad byte.
+std::vector<uint8_t> ToUnsigned8(const std::vector<float>& samples);
+
+// The 44-byte canonical header (mono, 8 bits) followed by the samples.
+std::vector<uint8_t> WaveFileImage(const std::vector<uint8_t>& samples, int rate);
+
+}  // namespace recordings
