@@ -20,7 +20,16 @@ struct WindowRect {  // 0-based screen cells, inclusive
 extern uint8_t TextAttr;       // background in the high nibble, foreground in the low one
 extern WindowRect TextWindow;
 
+// Process start, before any other console use: registers ConsoleExit with the exit sequence
+// and sets the initial title (the program file's path).
+void ConsoleStart();
+// Back to the state of process start: no window, empty buffer and key queue, built-in
+// settings. For tests, which run many console lives in one process.
+void ResetConsole();
+
 void InitConsole();
+// True once the console window exists (shown by the first output, key test, title or colour).
+bool ConsoleExists();
 void WriteText(const char* bytes, uint16_t count);
 void WriteChar(uint8_t byte);
 // The program's standard output: text goes through the 128-byte output buffer to WriteText,
@@ -58,6 +67,11 @@ TimeParts GetTimeParts();
 bool ConsoleHasFocus();
 
 [[noreturn]] void CloseConsoleAndHalt();
+// Ctrl+Break or a quit message: ends the program with exit code 255.
+[[noreturn]] void TerminateConsole();
+// Runs in the exit sequence: the caption becomes "Programa terminado", the window stops
+// reacting and the back end is closed (the terminal restored).
+void ConsoleExit();
 
 // Called by the wave player: the procedure that handles sound-block-done messages (957).
 using WaveDoneProc = void (*)(int64_t param1, int64_t param2);

@@ -1,0 +1,328 @@
+// The key queue, the key codes, six-key Braille input and the message pumps.
+#include "console/keyboard.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "console/console.h"
+#include "console/internal.h"
+#include "console/tone.h"
+#include "platform/backend.h"
+#include "platform/messages.h"
+
+namespace console {
+namespace {
+
+namespace vk = platform::vk;
+
+constexpr int kQueueSize = 64;
+
+struct ExtendedKey {
+  uint32_t virtualKey;
+  uint8_t code;
+  uint8_t ctrlCode;
+};
+
+constexpr ExtendedKey kExtendedKeys[] = {
+    {vk::kF1 + 0, 59, 94},  {vk::kF1 + 1, 60, 95},  {vk::kF1 + 2, 61, 96},  {vk::kF1 + 3, 62, 97},
+    {vk::kF1 + 4, 63, 98},  {vk::kF1 + 5, 64, 99},  {vk::kF1 + 6, 65, 100}, {vk::kF1 + 7, 66, 101},
+    {vk::kF1 + 8, 67, 102}, {vk::kF1 + 9, 68, 103}, {vk::kF11, 69, 104},    {vk::kF12, 70, 105},
+    {vk::kInsert, 82, 255}, {vk::kDelete, 83, 83},  {vk::kHome, 71, 119},   {vk::kEnd, 79, 117},
+    {vk::kPrior, 73, 132},  {vk::kNext, 81, 118},   {vk::kUp, 72, 113},     {vk::kDown, 80, 114},
+    {vk::kLeft, 75, 115},   {vk::kRight, 77, 116},
+};
+constexpr uint8_t kShiftInsertCode = 254;
+
+// Alt + A ... Z, then Alt + 0 ... 9.
+constexpr uint8_t kAltLetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr uint8_t kAltDigitCodes[10] = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
+
+// The Braille cell of each six-dot pattern (dot 1 = bit 0 ... dot 6 = bit 5).
+struct BrailleEntry {
+  const char* dots;
+  uint8_t character;
+};
+constexpr BrailleEntry kBrailleEntries[] = {
+    {"", ' '},         {"1", 'a'},       {"2", ','},       {"12", 'b'},      {"3", '\''},
+    {"13", 'k'},       {"23", ';'},      {"123", 'l'},     {"6", 0xFD},      {"16", 0xE2},
+    {"26", '?'},       {"126", 0xEA},    {"36", '-'},      {"136", 'u'},     {"236", '"'},
+    {"1236", 'v'},     {"4", '^'},       {"14", 'c'},      {"24", 'i'},      {"124", 'f'},
+    {"34", 0xED},      {"134", 'm'},     {"234", 's'},     {"1234", 'p'},    {"46", '{'},
+    {"146", 0xEE},     {"246", 0xF5},    {"1246", 0xE0},   {"346", 0xF3},    {"1346", 'x'},
+    {"2346", 0xE8},    {"12346", 0xE7},  {"5", '~'},       {"15", 'e'},      {"25", ':'},
+    {"125", 'h'},      {"35", '*'},      {"135", 'o'},     {"235", '!'},     {"1235", 'r'},
+    {"56", '$'},       {"156", 0xFB},    {"256", 0xFF},    {"1256", 0xFC},   {"356", '}'},
+    {"1356", 'z'},     {"2356", '='},    {"12356", 0xE1},  {"45", 0xAC},     {"145", 'd'},
+    {"245", 'j'},      {"1245", 'g'},    {"345", 0xE3},    {"1345", 'n'},    {"2345", 't'},
+    {"12345", 'q'},    {"456", '_'},     {"1456", 0xF4},   {"2456", 'w'},    {"12456", 0xEF},
+    {"3456", '#'},     {"13456", 'y'},   {"23456", 0xFA},  {"123456", 0xE9},
+};
+
+constexpr std::array<uint8_t, 64> MakeBrailleTable() {
+  std::array<uint8_t, 64> table{};
+  for (const BrailleEntry& entry : kBrailleEntries) {
+    int bits = 0;
+    for (const char* d = entry.dots; *d; ++d) bits |= 1 << (*d - '1');
+    table[static_cast<size_t>(bits)] = entry.character;
+  }
+  return table;
+}
+constexpr std::array<uint8_t, 64> kBrailleTable = MakeBrailleTable();
+static_assert(kBrailleTable[0b11] == 'b' && kBrailleTable[0b111111] == 0xE9);
+
+constexpr uint8_t kSpaceBit = 64;
+
+uint8_t ChordBit(uint32_t virtualKey) {
+  switch (virtualKey) {
+    case 'F': return 1;
+    case 'D': return 2;
+    case 'S': return 4;
+    case 'J': return 8;
+    case 'K': return 16;
+    case 'L': return 32;
+    case vk::kSpace: return kSpaceBit;
+    default: return 0;
+  }
+}
+
+struct KeyboardState {
+  std::array<uint8_t, kQueueSize> queue{};
+  int count = 0;
+  bool waiting = false;
+  uint32_t modifiers = 0;  // of the key event handled last
+  int brailleMode = 0;
+  uint8_t chord = 0;
+  uint8_t held = 0;
+  bool capitalPending = false;
+  bool capitalsLocked = false;
+  bool numberMode = false;
+};
+KeyboardState keys;
+
+struct ToneHooks {
+  ToneStartProc start = nullptr;
+  ToneStopProc stop = nullptr;
+};
+ToneHooks tones;
+
+void Queue(uint8_t byte) { keys.queue[static_cast<size_t>(keys.count++)] = byte; }
+
+void QueueExtended(uint8_t code) {
+  Queue(0);
+  Queue(code);
+}
+
+void ClearSigns() {
+  keys.capitalPending = false;
+  keys.capitalsLocked = false;
+  keys.numberMode = false;
+}
+
+void Sound(int frequency) {
+  StartTone(frequency);
+  Delay(200);
+  StopTone();
+}
+
+// The capital and number signs of mode 2. Returns false when the chord's character is a sign
+// and is consumed.
+bool ApplySigns(uint8_t& c) {
+  if (keys.numberMode) {
+    if (c == '\'') {
+      c = '.';
+    } else if (c >= 'a' && c <= 'i') {
+      c = static_cast<uint8_t>('1' + (c - 'a'));
+    } else if (c == 'j') {
+      c = '0';
+    } else if (c == '~') {
+      keys.numberMode = false;
+    }
+  }
+  if ((keys.capitalPending || keys.capitalsLocked) && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
+  if (c == '#') {
+    keys.numberMode = true;
+    return false;
+  }
+  if (c == '{') {
+    if (keys.capitalPending) keys.capitalsLocked = true;
+    keys.capitalPending = true;
+    return false;
+  }
+  keys.capitalPending = false;
+  return true;
+}
+
+void Pump() {
+  platform::Message message;
+  while (platform::PeekMessage(message)) {
+    if (message.id == platform::kMsgQuit) TerminateConsole();
+    internal::Dispatch(message);
+  }
+}
+
+}  // namespace
+
+bool KeyPressed() {
+  InitConsole();
+  PumpMessages();
+  return keys.count > 0;
+}
+
+uint8_t ReadKey() {
+  if (!KeyPressed()) {
+    keys.waiting = true;
+    if (ConsoleHasFocus()) internal::ShowCaret();
+    do {
+      platform::WaitMessage();
+    } while (!KeyPressed());
+    if (ConsoleHasFocus()) internal::HideCaret();
+    keys.waiting = false;
+  }
+  const uint8_t byte = keys.queue[0];
+  --keys.count;
+  for (int i = 0; i < keys.count; ++i) keys.queue[static_cast<size_t>(i)] = keys.queue[static_cast<size_t>(i + 1)];
+  return byte;
+}
+
+void PumpMessages() { Pump(); }
+
+void Delay(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  PumpMessages();
+  Pump();  // the console's own messages; with one window these are the same
+}
+
+bool ShiftDown() { return keys.modifiers & platform::kModShift; }
+bool AltDown() { return keys.modifiers & platform::kModAlt; }
+bool CtrlDown() { return keys.modifiers & platform::kModCtrl; }
+
+void SetBrailleMode(int mode) {
+  if (mode > 2) mode = 1;
+  if (mode < 0) mode = 0;
+  platform::ConsoleBackend* backend = platform::Backend();
+  // Chords need key releases; a back end without them (the terminal) stays in mode 0 so the
+  // keyboard is not silenced.
+  if (mode != 0 && backend && !backend->ReportsKeyUp()) return;
+  const int previous = keys.brailleMode;
+  if (mode == 0) {
+    keys.chord = keys.held = 0;
+    ClearSigns();
+    if (previous != 0) Sound(100);
+  } else if (mode == 1) {
+    Sound(800);
+    Sound(1600);
+  } else {
+    Sound(800);
+    Sound(400);
+  }
+  keys.brailleMode = mode;
+}
+
+int BrailleMode() { return keys.brailleMode; }
+
+void SetToneHooks(ToneStartProc start, ToneStopProc stop) {
+  tones.start = start;
+  tones.stop = stop;
+}
+
+void StartTone(int frequency) {
+  if (tones.start) tones.start(frequency);
+}
+
+void StopTone() {
+  if (tones.stop) tones.stop();
+}
+
+namespace internal {
+
+void RememberModifiers(uint32_t modifiers) { keys.modifiers = modifiers; }
+
+void HandleChar(uint8_t c, uint32_t modifiers) {
+  if (keys.brailleMode != 0 && (c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return;
+  if (keys.count >= kQueueSize) return;
+  const bool ctrl = modifiers & platform::kModCtrl;
+  if (c == 8 && ctrl) c = 127;
+  if (c == 13 && ctrl) c = 10;
+  Queue(c);
+}
+
+void HandleKeyDown(uint32_t v, uint32_t modifiers) {
+  const bool ctrl = modifiers & platform::kModCtrl;
+  const bool alt = modifiers & platform::kModAlt;
+  const bool shift = modifiers & platform::kModShift;
+  if (v == vk::kCancel) TerminateConsole();  // Ctrl+Break
+  if (alt) {
+    if (ctrl && v == vk::kF12) {
+      SetBrailleMode(0);
+      return;
+    }
+    if (ctrl && v == vk::kF11) {
+      SetBrailleMode(keys.brailleMode + 1);
+      return;
+    }
+    if (v >= 'A' && v <= 'Z') {
+      if (keys.count <= kQueueSize - 2) QueueExtended(kAltLetterCodes[v - 'A']);
+      return;
+    }
+    if (v >= '0' && v <= '9') {
+      if (keys.count <= kQueueSize - 2) QueueExtended(kAltDigitCodes[v - '0']);
+      return;
+    }
+  }
+  if (!ctrl && keys.brailleMode != 0) {
+    if (uint8_t bit = ChordBit(v)) {
+      keys.chord |= bit;
+      keys.held |= bit;
+      return;
+    }
+  }
+  if (keys.count > kQueueSize - 2) return;
+  for (const ExtendedKey& key : kExtendedKeys) {
+    if (key.virtualKey != v) continue;
+    if (ctrl) {
+      QueueExtended(key.ctrlCode);
+    } else if (v == vk::kInsert && shift) {
+      QueueExtended(kShiftInsertCode);
+    } else {
+      QueueExtended(key.code);
+    }
+    return;
+  }
+}
+
+bool HandleKeyUp(uint32_t v, uint32_t modifiers) {
+  if (keys.brailleMode == 0) return false;
+  const bool letter = v >= 'A' && v <= 'Z';
+  if ((modifiers & platform::kModCtrl) || (v != vk::kSpace && !letter)) {
+    ClearSigns();
+    return false;
+  }
+  keys.held &= static_cast<uint8_t>(~ChordBit(v));
+  if (keys.held != 0) return true;
+
+  uint8_t c;
+  bool queue = true;
+  if (keys.chord & kSpaceBit) {
+    ClearSigns();
+    c = keys.chord == kSpaceBit ? ' ' : static_cast<uint8_t>(kBrailleTable[keys.chord & 63] & 31);
+  } else {
+    c = kBrailleTable[keys.chord & 63];
+    if (keys.brailleMode == 2) queue = ApplySigns(c);
+  }
+  if (queue && keys.count <= kQueueSize - 1) Queue(c);
+  keys.chord = 0;
+  return true;
+}
+
+bool ReadKeyWaiting() { return keys.waiting; }
+
+void ResetKeyboard() {
+  keys = KeyboardState{};
+  tones = ToneHooks{};
+}
+
+}  // namespace internal
+
+}  // namespace console

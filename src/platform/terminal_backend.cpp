@@ -1,0 +1,7 @@
+#include "platform/terminal_backend.h"
+
+namespace platform {
+
+std::unique_ptr<ConsoleBackend> MakeTerminalBackend(int, int) { return nullptr; }
+
+}  // namespace platform
