@@ -26,6 +26,11 @@ void PlayBeep();
 void PlayClick();
 void FlushKeys();
 
+// The click: a 44-byte header and 256 samples of 8-bit mono at 11025 per second, a short
+// burst of noise then silence; prepared at process start.
+constexpr int kClickSamples = 256;
+extern uint8_t ClickSound[44 + kClickSamples];
+
 // Writes the 44-byte RIFF/WAVE header at the start of image.
 void MakeWaveHeader(uint8_t* image, uint32_t byteCount, uint32_t samplesPerSecond, uint16_t channels,
                     uint16_t bitsPerSample);
