@@ -1,0 +1,201 @@
+// The recordings the build installs: every name the program can ask for must be there, in the
+// canonical 8-bit mono 11025 Hz form, audible, trimmed and as loud as the others.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "recordings/wave_reading.h"
+
+namespace fs = std::filesystem;
+using recordings_test::ReadWave;
+using recordings_test::WaveFile;
+
+namespace {
+
+std::string DataDir() {
+  const char* from_environment = std::getenv("KALIMO_TEST_DATA");
+  std::string dir = from_environment && *from_environment ? from_environment : KALIMO_DATA_DIR;
+  return dir + "/";
+}
+
+std::string LettersDir() { return DataDir() + "som/letras/"; }
+std::string MessagesDir() { return DataDir() + "som/tavirel/"; }
+
+struct DialTone {
+  const char* name;
+  double low_hz;
+  double high_hz;
+};
+// The keypad's standard pairs; "*" is recorded under the name with X.
+const DialTone kDialTones[] = {
+    {"dtmf_1", 697, 1209}, {"dtmf_2", 697, 1336}, {"dtmf_3", 697, 1477},
+    {"dtmf_4", 770, 1209}, {"dtmf_5", 770, 1336}, {"dtmf_6", 770, 1477},
+    {"dtmf_7", 852, 1209}, {"dtmf_8", 852, 1336}, {"dtmf_9", 852, 1477},
+    {"dtmf_X", 941, 1209}, {"dtmf_0", 941, 1336}, {"dtmf_#", 941, 1477}};
+const double kKeypadFrequencies[] = {697, 770, 852, 941, 1209, 1336, 1477, 1633};
+
+// Number words as the number speller writes them (Windows-1252), turned into recording names
+// by the player's rule: nasal tildes dropped, "dezessete" kept apart from "dezesseis", "_" in
+// front, at most 8 characters.
+std::vector<std::string> NumberWordNames() {
+  const std::vector<std::string> words = {
+      "zero", "um", "dois", "tres", "quatro", "cinco", "seis", "sete", "oito", "nove",
+      "dez", "onze", "doze", "treze", "quatorze", "quinze", "dezesseis", "dezessete", "dezoito",
+      "dezenove", "vinte", "trinta", "quarenta", "cinquenta", "sessenta", "setenta", "oitenta",
+      "noventa", "cem", "cento", "duzentos", "trezentos", "quatrocentos", "quinhentos",
+      "seiscentos", "setecentos", "oitocentos", "novecentos", "mil", "milh\xE3o",
+      "milh\xF5" "es", "bilh\xE3o", "bilh\xF5" "es", "trilh\xE3o", "trilh\xF5" "es", "e"};
+  std::vector<std::string> names = {"_uma", "_duas"};  // feminine forms of the last word
+  for (std::string word : words) {
+    std::replace(word.begin(), word.end(), '\xE3', 'a');
+    std::replace(word.begin(), word.end(), '\xF5', 'o');
+    if (word == "dezessete") word = "dezeset";
+    names.push_back(("_" + word).substr(0, 8));
+  }
+  return names;
+}
+
+// Every name looked for in the letters directory.
+std::vector<std::string> LetterDirectoryNames() {
+  std::vector<std::string> names;
+  // Every byte a key or a text can bring: the single-key echo names control keys too. The
+  // five codes that Windows-1252 leaves undefined never reach the program.
+  for (int code = 0; code <= 255; ++code) {
+    if (code == 129 || code == 141 || code == 143 || code == 144 || code == 157) continue;
+    names.push_back("_" + std::to_string(code));
+  }
+  for (const std::string& name : NumberWordNames()) names.push_back(name);
+  for (const char* name : {"_zero", "_MENOS", "_hora", "_horas", "_minuto", "_minutos",
+                           "_primeir", "_de", "_e"})
+    names.push_back(name);
+  for (const char* day : {"Domingo", "Segunda", "Terca", "Quarta", "Quinta", "Sexta", "Sabado"})
+    names.push_back(std::string("_") + day);
+  for (const char* month : {"Janeiro", "Fevereiro", "Marco", "Abril", "Maio", "Junho", "Julho",
+                            "Agosto", "Setembro", "Outubro", "Novembro", "Dezembro"})
+    names.push_back("_" + std::string(month).substr(0, 7));
+  for (const char* prompt :
+       {"_DEL", "_APFCPO", "_APICPO", "_CPOAPA", "_FALACI", "_FALDLG", "_VELOC"})
+    names.push_back(prompt);
+  for (int code = 'A'; code <= 'Z'; ++code) names.push_back("_FON" + std::to_string(code));
+  for (int code = 'a'; code <= 'z'; ++code) names.push_back("_FON" + std::to_string(code));
+  for (const DialTone& tone : kDialTones) names.push_back(tone.name);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+const std::vector<std::string> kMessageKeys = {
+    "QBINIC",   "QBLIMIT",  "QBRECUSA", "QBTCHAU",  "QBNLIG",   "QBABRNAV",
+    "QBERRNAV", "QBSELSIT", "QBTXTINI", "QBAPENTW", "QBCTLENT", "QBESCIGN",
+    "QBOQUE",   "QBBUSBRA", "QBDESIST", "QBNIVEL",  "QBNAOACH", "QBMAISB"};
+
+// Every recording path the program can ask for, with the name exactly as the program writes it.
+std::vector<std::string> AllRecordingPaths() {
+  std::vector<std::string> paths;
+  for (const std::string& name : LetterDirectoryNames()) paths.push_back(LettersDir() + name + ".wav");
+  if (KALIMO_MESSAGE_RECORDINGS) {
+    for (const std::string& key : kMessageKeys) paths.push_back(MessagesDir() + key + ".wav");
+  }
+  return paths;
+}
+
+// What is wrong with one recording, or "".
+std::string Problem(const std::string& path, const WaveFile& wave) {
+  if (!fs::is_regular_file(path)) return "missing";
+  if (!wave.readable) return "unreadable";
+  if (!wave.header_problem.empty()) return wave.header_problem;
+  const auto& s = wave.samples;
+  if (recordings_test::PeakDeviation(s) < 32) return "silent or nearly so";
+  // Trimmed: sound (anything beyond the last step of the 8-bit scale) within 30 ms of the
+  // start and 50 ms of the end.
+  auto audible = [](uint8_t v) { return std::abs(int(v) - 128) >= 2; };
+  auto first = std::find_if(s.begin(), s.end(), audible) - s.begin();
+  auto last_gap = std::find_if(s.rbegin(), s.rend(), audible) - s.rbegin();
+  if (first > 11025 * 30 / 1000) return "leading silence of " + std::to_string(first) + " samples";
+  if (last_gap > 11025 * 50 / 1000) return "trailing silence of " + std::to_string(last_gap) + " samples";
+  return "";
+}
+
+class RecordingsData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::is_directory(LettersDir()))
+        << "no built recordings in " << LettersDir() << " (build the data first)";
+  }
+};
+
+TEST_F(RecordingsData, EveryNameTheProgramAsksForIsAWellFormedAudibleRecording) {
+  std::string failures;
+  for (const std::string& path : AllRecordingPaths()) {
+    std::string problem = Problem(path, ReadWave(path));
+    if (!problem.empty()) failures += "\n  " + path + ": " + problem;
+  }
+  EXPECT_TRUE(failures.empty()) << failures;
+}
+
+TEST_F(RecordingsData, NumberWordsFitTheJoiningBuffer) {
+  // The number player takes at most 30000 samples from one word file; a longer word is cut.
+  for (const std::string& name : NumberWordNames()) {
+    WaveFile wave = ReadWave(LettersDir() + name + ".wav");
+    EXPECT_LE(wave.samples.size(), 30000u) << name;
+  }
+}
+
+TEST_F(RecordingsData, AllRecordingsSoundEquallyLoud) {
+  std::vector<std::pair<double, std::string>> levels;
+  for (const std::string& path : AllRecordingPaths()) {
+    WaveFile wave = ReadWave(path);
+    if (wave.samples.empty()) continue;  // reported by the test above
+    levels.emplace_back(recordings_test::SpokenLevelDb(wave.samples), path);
+  }
+  ASSERT_FALSE(levels.empty());
+  std::sort(levels.begin(), levels.end());
+  const double median = levels[levels.size() / 2].first;
+  for (const auto& [level, path] : levels) {
+    EXPECT_NEAR(level, median, 2.5) << path << " is " << level << " dB, most are " << median;
+  }
+}
+
+TEST_F(RecordingsData, KeyTonesHoldTheirTwoKeypadFrequencies) {
+  for (const DialTone& tone : kDialTones) {
+    WaveFile wave = ReadWave(LettersDir() + tone.name + ".wav");
+    ASSERT_FALSE(wave.samples.empty()) << tone.name;
+    EXPECT_GE(wave.samples.size(), 11025u * 40 / 1000) << tone.name << " is shorter than 40 ms";
+    const double low = recordings_test::PowerAt(wave.samples, tone.low_hz, 11025);
+    const double high = recordings_test::PowerAt(wave.samples, tone.high_hz, 11025);
+    for (double other : kKeypadFrequencies) {
+      if (other == tone.low_hz || other == tone.high_hz) continue;
+      const double power = recordings_test::PowerAt(wave.samples, other, 11025);
+      EXPECT_GT(low, 20 * power) << tone.name << " at " << other << " Hz";
+      EXPECT_GT(high, 20 * power) << tone.name << " at " << other << " Hz";
+    }
+    // Neither frequency may drown the other (a receiver wants them within a few dB).
+    EXPECT_NEAR(10 * std::log10(high / low), 0.0, 3.0) << tone.name;
+  }
+}
+
+TEST_F(RecordingsData, MessageRecordingsFollowTheBuildOption) {
+  for (const std::string& key : kMessageKeys) {
+    const bool present = fs::is_regular_file(MessagesDir() + key + ".wav");
+    EXPECT_EQ(present, bool(KALIMO_MESSAGE_RECORDINGS)) << key;
+  }
+}
+
+TEST_F(RecordingsData, ProgramDefaultDirectoriesReachTheRecordings) {
+  // The program asks through its built-in "c:\tesmar\..." defaults, mapped onto the data.
+  platform::SetDataDir(DataDir());
+  EXPECT_TRUE(platform::FileExists(platform::NativePath("c:\\tesmar\\som\\letras\\_zero.wav")));
+  EXPECT_TRUE(platform::FileExists(platform::NativePath("c:\\tesmar\\som\\letras\\_FEVEREI.wav")))
+      << "names are found without regard to case";
+  if (KALIMO_MESSAGE_RECORDINGS) {
+    EXPECT_TRUE(platform::FileExists(platform::NativePath("c:\\tesmar\\som\\tavirel\\QBINIC.wav")));
+  }
+}
+
+}  // namespace
