@@ -81,6 +81,13 @@ TEST(LimitPeaks, HoldsPeaksWithoutClippingOrClicks) {
 
   EXPECT_TRUE(LimitPeaks(s, 11025, 0.9));
   EXPECT_LE(Peak(s), 0.9f + 1e-6f);
+  // Around the top the wave is scaled as a whole, not flattened (which would be clipping).
+  const int top = static_cast<int>(
+      std::max_element(before.begin(), before.end(), [](float a, float b) {
+        return std::fabs(a) < std::fabs(b);
+      }) - before.begin());
+  for (int i = top - 10; i <= top + 10; ++i)
+    EXPECT_NEAR(s[i] / before[i], s[top] / before[top], 1e-4) << i;
   // Far from the burst nothing changes.
   for (int i : {0, 2000, 5000, 6400, 11000}) EXPECT_FLOAT_EQ(s[i], before[i]) << i;
   // The gain glides: no step between neighbouring samples of the untouched tone's size.

@@ -98,6 +98,16 @@ bool LimitPeaks(std::vector<float>& samples, int rate, double ceiling) {
     }
   }
   if (!acted) return false;
+  // Held at the lowest need within 2 ms on either side, so that the top of a wave is scaled
+  // as a whole and not flattened sample by sample.
+  const size_t hold = static_cast<size_t>(rate * 2 / 1000);
+  std::vector<double> held(n, 1.0);
+  for (size_t i = 0; i < n; ++i) {
+    if (gain[i] >= 1.0) continue;
+    const size_t from = i >= hold ? i - hold : 0, to = std::min(n, i + hold + 1);
+    for (size_t k = from; k < to; ++k) held[k] = std::min(held[k], gain[i]);
+  }
+  gain.swap(held);
   // The gain may rise by at most 1/release per sample after a peak and, seen backwards, by
   // at most 1/attack per sample before one; it never exceeds what each sample needs.
   const double release_step = 1.0 / (rate * 0.050);

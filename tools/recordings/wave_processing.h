@@ -22,8 +22,9 @@ std::vector<float> HalveRate(const std::vector<float>& samples);
 // quiet tails do not make a recording count as softer than it sounds. 0 for silence.
 double ActiveLevel(const std::vector<float>& samples, int rate);
 
-// Keeps every sample within +-ceiling by a gain that glides down within 5 ms before a peak
-// and back up over 50 ms after it (no clipping, no click). Returns true when it acted.
+// Keeps every sample within +-ceiling by a gain that glides down within 5 ms before a peak,
+// holds across it and glides back up over 50 ms after it (no clipping, no flattened tops,
+// no click). Returns true when it acted.
 bool LimitPeaks(std::vector<float>& samples, int rate, double ceiling);
 
 // Scales to kTargetLevelDb, then LimitPeaks to kPeakLimit. Returns true when peaks were limited.
