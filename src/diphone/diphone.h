@@ -1,5 +1,7 @@
 // The diphone concatenation synthesizer.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,5 +14,21 @@ int DiphoneInit();
 void DiphoneSpeak(std::string_view phones, bool keepPunctuation);
 void DiphoneSetParams(int cut, int minimum, int wordPause);
 int DiphoneDone();
+
+// DiphoneInit with the two directories given instead of read from the settings (tools).
+int DiphoneInitAt(std::string_view lettersDir, std::string_view unitDir);
+
+// Where finished sound buffers go instead of the wave player: tools that write sound files,
+// and benchmarks that leave out the device. The hook gets the whole RIFF/WAVE image (44-byte
+// header, then the samples) of each buffer DiphoneSpeak would have played. nullptr restores
+// the wave player.
+using BufferHook = void (*)(const uint8_t* image, size_t size);
+void SetBufferHook(BufferHook hook);
+
+// Told about every unit name DiphoneSpeak tries, for the voice check tool. depth 0 is a name
+// built from the phone string, deeper ones are its fallbacks. nullptr stops the reports.
+enum class LookupOutcome { kFound, kFallback, kNoise, kSilent };
+using LookupObserver = void (*)(std::string_view name, int depth, LookupOutcome outcome);
+void SetLookupObserver(LookupObserver observer);
 
 }  // namespace diphone
