@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -58,6 +59,8 @@ struct LineCase {
   std::string stream;  // everything the peer sends before closing
   std::vector<std::pair<bool, std::string>> reads;  // result and text of each ReadLine
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadLineCases : public testing::TestWithParam<LineCase> {};
 

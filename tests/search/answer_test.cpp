@@ -1,0 +1,59 @@
+// The answer parsing on its own: the wrapper, the refusal test and the result extraction.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/search.h"
+
+namespace {
+
+TEST(SearchAnswer, UnwrapKeepsTextBetweenFirstOpenAndLastClose) {
+  const struct {
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"response({})", "{}"},      {"x(a(b)c)d;\n", "a(b)c"}, {"({\"t\":\")\"}", "{\"t\":\""},
+      {"no wrapper", ""},          {"response(", ""},         {"response({} ", ""},
+      {"()", ""},                  {"((", ""},                {")(", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::UnwrapAnswer(c.body), c.text) << c.body;
+}
+
+TEST(SearchAnswer, RefusalNeedsTheExactStart) {
+  EXPECT_TRUE(app::IsRefusal("{\"responseData\": null, \"responseStatus\": 403}"));
+  EXPECT_TRUE(app::IsRefusal("{\"responseData\": null"));
+  EXPECT_FALSE(app::IsRefusal("{\"responseData\":null}"));
+  EXPECT_FALSE(app::IsRefusal(" {\"responseData\": null}"));
+  EXPECT_FALSE(app::IsRefusal("{\"responseData\": nul"));
+  EXPECT_FALSE(app::IsRefusal(""));
+}
+
+TEST(SearchAnswer, EveryElementAddsThreeStrings) {
+  // Elements that are not objects, and members of other types, still take their places.
+  app::ResultList results{"earlier"};
+  const int count = app::AppendPageResults(
+      "{\"responseData\":{\"results\":[1,\"x\",null,{\"title\":true,\"content\":[\"a\"],\"url\":{}}]}}", results);
+  EXPECT_EQ(count, 4);
+  const app::ResultList expected = {"earlier", "", "", "", "", "", "", "", "", "", "true", "", ""};
+  EXPECT_EQ(results, expected);
+}
+
+TEST(SearchAnswer, CountIsTheArrayLength) {
+  // More than a page's worth is taken as it comes; the caller decides what follows.
+  std::string items;
+  for (int i = 0; i < 10; ++i) items += std::string(i ? "," : "") + "{\"title\":\"t\"}";
+  app::ResultList results;
+  EXPECT_EQ(app::AppendPageResults("{\"responseData\":{\"results\":[" + items + "]}}", results), 10);
+  EXPECT_EQ(results.size(), 30u);
+}
+
+TEST(SearchAnswer, TextThatIsNotOneValueGivesNothing) {
+  for (const char* text : {"", "{", "{} {}", "[]", "null", "{\"responseData\":{\"results\":[]}} x",
+                           "{\"responseData\":[],\"results\":[]}", "{\"responseData\":{\"results\":\"x\"}}"}) {
+    app::ResultList results;
+    EXPECT_EQ(app::AppendPageResults(text, results), 0) << text;
+    EXPECT_TRUE(results.empty()) << text;
+  }
+}
+
+}  // namespace
