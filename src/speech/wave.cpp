@@ -271,7 +271,7 @@ int WavePlayFile(std::string_view path) {
 
 void WavePlayBuffer(const uint8_t* image, size_t imageSize) {
   WaveImage wave;
-  if (!WaveParseImage(image, imageSize, wave)) return;
+  if (!WaveParseImage(image, imageSize, wave) || wave.length == 0) return;
   WavePlaySamples(wave.data, wave.length, wave.samplesPerSecond, wave.channels, wave.bitsPerSample);
 }
 
