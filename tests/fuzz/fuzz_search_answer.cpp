@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   const std::string text = app::UnwrapAnswer(body);
-  if (text.size() >= size) std::abort();  // at least the "(" is gone
+  if (size > 0 && text.size() >= size) std::abort();  // at least the "(" is gone
   if (app::IsRefusal(text)) return 0;
   app::ResultList results;
   const int count = app::AppendPageResults(text, results);
