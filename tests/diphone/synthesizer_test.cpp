@@ -120,7 +120,7 @@ TEST_F(SynthesizerTest, CutsPhoneStringsIntoUnitsAndFallsBack) {
       {"[kA]", {{24, 1000}}},                       // stressed: whole unit
       {"[ka]", {{24, 600}}},                        // unstressed: the cut taken off
       {"[ka][kA]", {{24, 600}, {128, 100}, {24, 1000}}},  // one word pause between words
-      {"[kA/ kI]", {{24, 1000}, {33, 600}}},        // a blank ends a unit without a pause
+      {"[kA/ ki]", {{24, 1000}, {33, 600}}},        // a blank ends a unit without a pause
       {"[kE]", {{23, 180}, {21, 300}}},             // $KE missing: $K at 0.9, then $E
       {"[kE^]", {{23, 180}, {22, 300}}},            // $KECIRC missing: $K at 0.9, then $ECIRC
       {"[kA~]", {{25, 900}, {26, 90}}},             // $KATIL missing: $KACIRC, then cut $NN at 0.9
