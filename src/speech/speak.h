@@ -16,6 +16,9 @@ void SayLetter(uint8_t character);
 void SpellText(std::string_view text);
 void SayPunctuation(std::string_view text);
 void SpeechPause(int milliseconds);
+// Told the length of every SpeechPause before it is waited (tests; nullptr: nobody).
+using PauseObserver = void (*)(int milliseconds);
+void SetPauseObserver(PauseObserver observer);
 std::string UpperCaseText(std::string_view text);
 
 void StopSpeech();
