@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 
 #include "platform/backend.h"
@@ -39,6 +40,7 @@ struct Wakeup {
   std::condition_variable signal;
   bool woken = false;
   int starvationLimitMs = 20000;
+  std::deque<std::string> idleBatches;
 };
 
 HeadlessScreen screen;
@@ -54,6 +56,13 @@ void Wake() {
 
 void Poll(int timeoutMs) {
   std::unique_lock<std::mutex> guard(wakeup.lock);
+  if (timeoutMs < 0 && !wakeup.idleBatches.empty() && PendingMessageCount() == 0) {
+    std::string batch = std::move(wakeup.idleBatches.front());
+    wakeup.idleBatches.pop_front();
+    guard.unlock();
+    HeadlessType(batch);
+    return;
+  }
   if (timeoutMs == 0) {
     wakeup.woken = false;
     return;
@@ -151,6 +160,7 @@ void UseHeadlessBackend() {
   {
     std::lock_guard<std::mutex> guard(wakeup.lock);
     wakeup.woken = false;
+    wakeup.idleBatches.clear();
   }
   InstallBackend(std::make_unique<HeadlessBackend>());
 }
@@ -181,6 +191,11 @@ void HeadlessType(std::string_view text) {
       HeadlessChar(c);
     }
   }
+}
+
+void HeadlessTypeWhenIdle(std::string_view text) {
+  std::lock_guard<std::mutex> guard(wakeup.lock);
+  wakeup.idleBatches.emplace_back(text);
 }
 
 void HeadlessFocus(bool focused) {

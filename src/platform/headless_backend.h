@@ -20,6 +20,9 @@ void HeadlessPress(uint32_t virtualKey, uint32_t modifiers = 0, uint8_t characte
 // Types Windows-1252 text as key strokes (letters and digits with their key codes, capitals
 // with Shift; every other byte as a character message alone).
 void HeadlessType(std::string_view text);
+// Types text later: when the program next waits without limit and no message is left, one
+// batch is typed (batches in the order given). Scripts a dialogue whose steps drop type-ahead.
+void HeadlessTypeWhenIdle(std::string_view text);
 void HeadlessFocus(bool focused);  // changes the focus and posts the focus message
 
 // What the console drew. Rows and columns are 1-based like the console's coordinates.

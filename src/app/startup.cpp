@@ -1,0 +1,142 @@
+#include "app/startup.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "app/browse.h"
+#include "app/messages.h"
+#include "app/search.h"
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "net/tcp.h"
+#include "speech/config.h"
+#include "speech/ini.h"
+#include "speech/speak.h"
+
+namespace app {
+namespace {
+
+constexpr size_t kMaxQuery = 255;
+constexpr const char* kVersion = "1.0";
+constexpr const char* kDefaultSoundDir = "c:\\tesmar\\som\\tavirel";
+
+// Answers are read plainly here; the spoken field editor takes their place once it exists.
+uint8_t ReadAnswerKey() { return console::ReadKey(); }
+
+std::string ReadAnswerLine() {
+  char buffer[kMaxQuery + 2];
+  size_t n = console::ReadTextLine(buffer, sizeof buffer);
+  std::string line(buffer, n);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  return line;
+}
+
+// The trimmed answer's leading integer into value; an empty answer leaves value as it is.
+void ReadAnswerNumber(int& value) {
+  const std::string line = ReadAnswerLine();
+  size_t first = 0, last = line.size();
+  while (first < last && line[first] == ' ') ++first;
+  while (last > first && line[last - 1] == ' ') --last;
+  if (first == last) return;
+  size_t i = first;
+  bool negative = false;
+  if (line[i] == '+' || line[i] == '-') negative = line[i++] == '-';
+  long number = 0;
+  while (i < last && line[i] >= '0' && line[i] <= '9' && number < 100000000) number = number * 10 + (line[i++] - '0');
+  value = static_cast<int>(negative ? -number : number);
+}
+
+uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+
+void WriteKeyAndLineEnd(uint8_t key) {
+  console::Write(std::string(1, static_cast<char>(key)));
+  console::WriteLn();
+}
+
+}  // namespace
+
+void StartUp() {
+  console::SetConsoleTitle("Tavirel");
+  std::string dir = speech::ReadIniValue("TAVIREL", "TAVIRELDIR");
+  if (dir.empty()) dir = kDefaultSoundDir;
+  speech::SpeechStart(0, dir);
+  console::TextBackground(1);
+  SayMessage("QBINIC", 0);
+  speech::SayWriteLn(kVersion);
+  console::TextBackground(0);
+  SayMessage("QBLIMIT", 1);
+  console::WriteLn();
+  if (!net::NetAvailable()) {
+    SayMessage("QBNLIG", 1);
+    ShutDown();
+  }
+}
+
+void SearchOnce() {
+  std::string query;
+  int level = 0;
+
+  console::TextBackground(1);
+  SayMessage("QBOQUE", 1);
+  console::TextBackground(0);
+  query = ReadAnswerLine();
+  if (query.empty()) return;
+
+  SayMessage("QBBUSBRA", 0);
+  const uint8_t key = ReadAnswerKey();
+  if (key == 27) {
+    SayMessage("QBDESIST", 1);
+    return;
+  }
+  WriteKeyAndLineEnd(key);
+  if (UpperAscii(key) == 'S') query = "site:br " + query;
+
+  SayMessage("QBNIVEL", 0);
+  ReadAnswerNumber(level);
+  if (level < 1) {
+    SayMessage("QBDESIST", 1);
+    return;
+  }
+  if (level > 4) level = 4;
+
+  ResultList results;
+  FetchResults(query, level, results);
+  if (!results.empty()) {
+    BrowseResults(query, results);
+  } else {
+    SayMessage("QBNAOACH", 1);
+  }
+}
+
+void ClearFromLine(int row) {
+  for (int r = row; r <= console::ScreenRows; ++r) {
+    console::GotoXY(1, r);
+    console::ClrEol();
+  }
+  console::GotoXY(1, row);
+}
+
+void ShutDown() {
+  SayMessage("QBTCHAU", 1);
+  speech::SpeechEnd();
+  net::NetDone();
+  std::exit(0);
+}
+
+void RunProgram() {
+  StartUp();
+  uint8_t key;
+  do {
+    SearchOnce();
+    ClearFromLine(2);
+    console::TextBackground(4);
+    SayMessage("QBMAISB", 0);
+    console::TextBackground(0);
+    key = ReadAnswerKey();
+    WriteKeyAndLineEnd(key);
+    speech::FlushKeys();
+  } while (UpperAscii(key) == 'S');
+  ShutDown();
+}
+
+}  // namespace app

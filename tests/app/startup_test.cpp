@@ -1,0 +1,221 @@
+// The dialogue's spine on the headless console, with the search pointed at a local server.
+#include "app/startup.h"
+
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "console/console_fixture.h"
+#include "net/local_server.h"
+#include "platform/audio.h"
+#include "platform/audio_capture.h"
+#include "platform/paths.h"
+#include "speech/state.h"
+
+namespace {
+
+using testing_support::ConsoleTest;
+
+const std::string kInic = "Acesso r\xE1pido ao Google - v.";
+const std::string kPrompt = "Google - o que voc\xEA deseja buscar?";
+const std::string kBrazil = "Busco s\xF3 no Brasil? ";
+const std::string kLevel = "N\xEDvel da pesquisa, de 1 a 4? ";
+const std::string kNotFound = "N\xE3o consegui achar o que voc\xEA procurava.";
+
+// A page of eight results as the service sends it.
+std::string FullPage() {
+  std::string results;
+  for (int n = 1; n <= 8; ++n) {
+    if (!results.empty()) results += ",";
+    results += "{\"url\":\"http://r" + std::to_string(n) + ".br/\",\"title\":\"T\",\"content\":\"C\"}";
+  }
+  return "HTTP/1.0 200 OK\r\n\r\nresponse({\"responseData\": {\"results\":[" + results +
+         "]}, \"responseDetails\": null, \"responseStatus\": 200})";
+}
+
+class SpineTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    platform::UseCaptureAudio();
+    platform::CaptureClear();
+    settings_.UserIni("[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" + std::to_string(server_.Port()) + "\n");
+    // Speech needs the installed data (the synthesizer's units and its settings).
+    speech::ResetIniDefaultsFile();
+  }
+  // The greeting, then a clear screen for the search.
+  void Start() {
+    app::StartUp();
+    console::ClrScr();
+  }
+  void TearDown() override {
+    platform::UseSdlAudio();
+    ConsoleTest::TearDown();
+  }
+  // The row that holds text, searching from the top.
+  int RowOf(const std::string& text) {
+    for (int r = 1; r <= 25; ++r) {
+      if (Row(r).find(text) != std::string::npos) return r;
+    }
+    return 0;
+  }
+  std::vector<std::string> Requests() { return server_.Requests(); }
+
+  testserver::LocalServer server_;
+};
+
+TEST_F(SpineTest, StartUpGreetsOnTheFirstRowsAndLeavesTheCursorOnRow4) {
+  app::StartUp();
+  EXPECT_EQ(RowText(1), kInic + "1.0");
+  EXPECT_EQ(RowText(2), "Limitado a 100 pesquisas por dia.");
+  EXPECT_EQ(RowText(3), "");
+  EXPECT_EQ(console::WhereY(), 4);
+  EXPECT_EQ(console::WhereX(), 1);
+  EXPECT_EQ(platform::HeadlessTitle(), "Tavirel");
+  // The greeting and the version on blue, the notice on black.
+  EXPECT_EQ(platform::HeadlessBackground(1, 1), 1);
+  EXPECT_EQ(platform::HeadlessBackground(31, 1), 1);
+  EXPECT_EQ(platform::HeadlessBackground(1, 2), 0);
+  // Without TAVIRELDIR the messages are looked for in the installed data.
+  EXPECT_EQ(speech::MessageDir, "c:\\tesmar\\som\\tavirel\\");
+}
+
+TEST_F(SpineTest, SoundDirectoryComesFromTheSettings) {
+  settings_.UserIni("[TAVIREL]\nTAVIRELDIR=/opt/sons/tavirel\n");
+  speech::ResetIniDefaultsFile();
+  app::StartUp();
+  EXPECT_EQ(speech::MessageDir, "/opt/sons/tavirel\\");
+}
+
+TEST_F(SpineTest, EmptyQueryEndsTheSearchSilently) {
+  Start();
+  platform::HeadlessType("\r");
+  app::SearchOnce();
+  EXPECT_EQ(RowText(1), kPrompt);
+  EXPECT_EQ(platform::HeadlessBackground(1, 1), 1);
+  EXPECT_EQ(RowText(2), "");
+  EXPECT_EQ(RowText(3), "");
+  EXPECT_EQ(console::WhereY(), 3);
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(SpineTest, EscAtTheBrazilQuestionGivesUpOnTheSameRow) {
+  Start();
+  platform::HeadlessType("gatos\r\x1b");
+  app::SearchOnce();
+  EXPECT_EQ(RowText(2), "gatos");
+  EXPECT_EQ(RowText(3), kBrazil + "Desistiu");
+  EXPECT_EQ(console::WhereY(), 4);
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(SpineTest, LevelAnswersBelowOneGiveUp) {
+  Start();
+  for (const char* answer : {"", "0", "-1", "abc", "  "}) {
+    console::ClrScr();
+    platform::HeadlessType(std::string("gatos\rn") + answer + "\r");
+    app::SearchOnce();
+    EXPECT_EQ(RowText(3), "Busco s\xF3 no Brasil? n") << '"' << answer << '"';
+    std::string expected = kLevel + answer;
+    while (expected.back() == ' ') expected.pop_back();
+    EXPECT_EQ(RowText(4), expected) << '"' << answer << '"';
+    EXPECT_EQ(RowText(5), "Desistiu") << '"' << answer << '"';
+  }
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(SpineTest, BrazilAnswerDecidesThePrefixAndNothingFoundIsSaid) {
+  Start();
+  struct Case {
+    const char* key;
+    bool prefixed;
+  } cases[] = {{"s", true}, {"S", true}, {"n", false}, {"\r", false}, {"x", false}};
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    console::ClrScr();
+    platform::HeadlessType(std::string("gatos\r") + c.key + "2x\r");
+    app::SearchOnce();
+    EXPECT_EQ(RowText(5), kNotFound) << c.key;
+    ASSERT_TRUE(server_.WaitForConnections(static_cast<int>(seen + 1)));
+    const std::vector<std::string> requests = Requests();
+    ASSERT_EQ(requests.size(), seen + 1) << c.key;
+    const std::string& request = requests[seen++];
+    EXPECT_NE(request.find(c.prefixed ? "q=site%3Abr" : "q=gatos"), std::string::npos) << request;
+  }
+}
+
+TEST_F(SpineTest, LevelAboveFourFetchesFourPages) {
+  Start();
+  for (int i = 0; i < 6; ++i) server_.QueueBytes(FullPage());
+  // Esc keys after the answers, for the result menu.
+  platform::HeadlessType("gatos\rn9\r\x1b\x1b\x1b");
+  app::SearchOnce();
+  EXPECT_EQ(Requests().size(), 4u);
+}
+
+TEST_F(SpineTest, ClearFromLineKeepsTheRowsAbove) {
+  Start();
+  for (int r = 1; r <= 25; ++r) {
+    console::GotoXY(1, r);
+    console::Write("linha " + std::to_string(r));
+  }
+  app::ClearFromLine(2);
+  EXPECT_EQ(RowText(1), "linha 1");
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(RowText(r), "") << r;
+  EXPECT_EQ(console::WhereX(), 1);
+  EXPECT_EQ(console::WhereY(), 2);
+
+  console::GotoXY(1, 25);
+  console::Write("fim");
+  app::ClearFromLine(30);
+  EXPECT_EQ(RowText(25), "fim");
+  EXPECT_EQ(console::WhereY(), 25);
+}
+
+TEST_F(SpineTest, ClosingQuestionEndsOnAnyAnswerButS) {
+  // Each answer is typed when the program waits for it: the closing question drops type-ahead.
+  EXPECT_EXIT(
+      {
+        platform::HeadlessTypeWhenIdle("\r");
+        platform::HeadlessTypeWhenIdle("n");
+        app::RunProgram();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        for (const char* answer : {"\r", "s", "\r", "S", "\r", "\x1b"}) platform::HeadlessTypeWhenIdle(answer);
+        app::RunProgram();
+      },
+      ::testing::ExitedWithCode(0), "");
+  // Keys typed ahead of the closing answer are dropped, so the next search waits for its query.
+  EXPECT_DEATH(
+      {
+        platform::HeadlessSetStarvationLimit(300);
+        platform::HeadlessTypeWhenIdle("\r");
+        platform::HeadlessTypeWhenIdle("sgatos\r");
+        app::RunProgram();
+      },
+      "never sent");
+}
+
+TEST(MessageCatalogue, UnknownKeysAndExactComparison) {
+  EXPECT_EQ(app::GetMessageText("QBINIC"), kInic);
+  EXPECT_EQ(app::GetMessageText("QBCTLENT"), "       Control-ENTER para navegador,");
+  EXPECT_EQ(app::GetMessageText("QBXYZ"), "--> Mensagem inv\xE1lida: QBXYZ");
+  EXPECT_EQ(app::GetMessageText("qbinic"), "--> Mensagem inv\xE1lida: qbinic");
+  EXPECT_EQ(app::GetMessageText(""), "--> Mensagem inv\xE1lida: ");
+}
+
+TEST_F(SpineTest, SayMessageWritesTheTextThenItsLineEnds) {
+  Start();
+  app::SayMessage("QBBUSBRA", 0);
+  EXPECT_EQ(Row(1).substr(0, kBrazil.size()), kBrazil);
+  EXPECT_EQ(console::WhereX(), static_cast<int>(kBrazil.size()) + 1);
+  app::SayMessage("QBDESIST", 2);
+  EXPECT_EQ(RowText(1), kBrazil + "Desistiu");
+  EXPECT_EQ(console::WhereY(), 3);
+  app::SayMessage("QBDESIST", -1);
+  EXPECT_EQ(RowText(3), "");
+}
+
+}  // namespace
