@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <utility>
+
 #include "app/html_to_text.h"
 #include "app/messages.h"
 #include "console/keyboard.h"
@@ -34,19 +37,128 @@ long LenientNumber(const std::string& text) {
   return negative ? -value : value;
 }
 
-// The member's value as text: a string with its escapes resolved, a number or a boolean
-// as written; anything else (missing, null, nested values) as empty text.
-std::string MemberText(const Json& item, const char* name) {
-  if (!item.is_object()) return {};
-  const auto member = item.find(name);
-  if (member == item.end()) return {};
-  if (member->is_string()) return member->get_ref<const std::string&>();
-  if (member->is_number() || member->is_boolean()) return member->dump();
-  return {};
-}
+// The results of a page as the parser meets them. Only responseData.results[*] with their
+// title, content and url are kept; the parser still checks the whole text. Where a member
+// is repeated the last one counts, as it would in a whole document.
+class PageReader {
+ public:
+  struct Item {
+    std::string title, content, url;
+  };
 
-// Title and content come as UTF-8 HTML fragments.
-std::string CleanText(const std::string& utf8) { return HtmlToText(platform::Utf8ToCp1252(utf8)); }
+  bool Found() const { return rootIsObject_ && dataIsObject_ && resultsIsArray_; }
+  std::vector<Item>& Items() { return items_; }
+
+  // The parser's events (nlohmann's SAX interface).
+  bool null() { return Scalar([] { return std::string(); }); }
+  bool boolean(bool value) { return Scalar([value] { return std::string(value ? "true" : "false"); }); }
+  bool number_integer(Json::number_integer_t value) { return Scalar([value] { return std::to_string(value); }); }
+  bool number_unsigned(Json::number_unsigned_t value) { return Scalar([value] { return std::to_string(value); }); }
+  bool number_float(Json::number_float_t value, const std::string&) {
+    return Scalar([value] { return Json(value).dump(); });
+  }
+  bool string(std::string& value) { return Scalar([&value] { return std::move(value); }); }
+  bool binary(Json::binary_t&) { return Scalar([] { return std::string(); }); }
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(std::string& name) {
+    Frame& frame = frames_.back();
+    frame.next = Role::kIgnored;
+    if (frame.role == Role::kRoot && name == "responseData") {
+      frame.next = Role::kData;
+    } else if (frame.role == Role::kData && name == "results") {
+      frame.next = Role::kResults;
+    } else if (frame.role == Role::kItem) {
+      if (name == "title") frame.next = Role::kTitle;
+      if (name == "content") frame.next = Role::kContent;
+      if (name == "url") frame.next = Role::kUrl;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  // What a value is to the page: the containers on the way to the fields, the fields, or
+  // something to skip.
+  enum class Role { kRoot, kData, kResults, kItem, kTitle, kContent, kUrl, kIgnored };
+  struct Frame {
+    Role role;
+    Role next = Role::kIgnored;  // of the value after the latest key
+  };
+
+  Role NextRole() const {
+    if (frames_.empty()) return Role::kRoot;
+    const Frame& frame = frames_.back();
+    return frame.role == Role::kResults ? Role::kItem : frame.next;
+  }
+
+  std::string* Field(Role role) {
+    if (role == Role::kTitle) return &items_.back().title;
+    if (role == Role::kContent) return &items_.back().content;
+    if (role == Role::kUrl) return &items_.back().url;
+    return nullptr;
+  }
+
+  // A value begins: a repeated member replaces what its earlier namesake gave.
+  Role Begin(bool isObject, bool isArray) {
+    const Role role = NextRole();
+    switch (role) {
+      case Role::kRoot:
+        rootIsObject_ = isObject;
+        break;
+      case Role::kData:
+        dataIsObject_ = isObject;
+        resultsIsArray_ = false;
+        items_.clear();
+        break;
+      case Role::kResults:
+        resultsIsArray_ = isArray;
+        items_.clear();
+        break;
+      case Role::kItem:
+        items_.emplace_back();
+        break;
+      default:
+        if (std::string* field = Field(role)) field->clear();
+        break;
+    }
+    return role;
+  }
+
+  template <typename MakeText>
+  bool Scalar(MakeText makeText) {
+    if (std::string* field = Field(Begin(false, false))) *field = makeText();
+    return true;
+  }
+
+  bool Open(bool isObject) {
+    Role role = Begin(isObject, !isObject);
+    const bool keeps = (role == Role::kRoot || role == Role::kData || role == Role::kItem) ? isObject
+                       : role == Role::kResults                                            ? !isObject
+                                                                                           : false;
+    frames_.push_back(Frame{keeps ? role : Role::kIgnored});
+    return true;
+  }
+
+  bool Close() {
+    frames_.pop_back();
+    return true;
+  }
+
+  std::vector<Frame> frames_;
+  std::vector<Item> items_;
+  bool rootIsObject_ = false;
+  bool dataIsObject_ = false;
+  bool resultsIsArray_ = false;
+};
+
+// Title and content come as UTF-8 HTML fragments. ASCII text needs no conversion.
+std::string CleanText(const std::string& utf8) {
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
+  return HtmlToText(ascii ? utf8 : platform::Utf8ToCp1252(utf8));
+}
 
 // Removes bytes from the end up to the last ")" and that ")" too.
 void StripWrapperEnd(std::string& text) {
@@ -100,18 +212,15 @@ bool IsRefusal(std::string_view text) { return text.substr(0, kRefusalStart.size
 
 int AppendPageResults(std::string_view text, ResultList& results) {
   if (text.empty()) return 0;
-  const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded() || !root.is_object()) return 0;
-  const auto data = root.find("responseData");
-  if (data == root.end() || !data->is_object()) return 0;
-  const auto list = data->find("results");
-  if (list == data->end() || !list->is_array()) return 0;
-  for (const Json& item : *list) {
-    results.push_back(CleanText(MemberText(item, "title")));
-    results.push_back(CleanText(MemberText(item, "content")));
-    results.push_back(MemberText(item, "url"));  // bytes as sent, no decoding or cleaning
+  PageReader reader;
+  // Text that is not exactly one JSON value gives nothing.
+  if (!Json::sax_parse(text, &reader) || !reader.Found()) return 0;
+  for (PageReader::Item& item : reader.Items()) {
+    results.push_back(CleanText(item.title));
+    results.push_back(CleanText(item.content));
+    results.push_back(std::move(item.url));  // bytes as sent, no decoding or cleaning
   }
-  return static_cast<int>(list->size());
+  return static_cast<int>(reader.Items().size());
 }
 
 std::string FetchPage(const std::string& query, int start) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/search.h"
 
@@ -53,6 +54,34 @@ TEST(SearchAnswer, TextThatIsNotOneValueGivesNothing) {
     app::ResultList results;
     EXPECT_EQ(app::AppendPageResults(text, results), 0) << text;
     EXPECT_TRUE(results.empty()) << text;
+  }
+}
+
+struct MemberCase {
+  const char* text;
+  std::vector<std::string> results;
+};
+
+// The page is read as one whole document would be: the last of repeated members counts,
+// members elsewhere that share a name do not, numbers read as they are written.
+TEST(SearchAnswer, MembersAsAWholeDocumentGivesThem) {
+  const MemberCase cases[] = {
+      {R"({"responseData":{"results":[{"title":"a"}]},"responseData":null})", {}},
+      {R"({"responseData":null,"responseData":{"results":[{"title":"a"}]}})", {"a", "", ""}},
+      {R"({"responseData":{"results":[{"title":"a"}],"results":{}}})", {}},
+      {R"({"responseData":{"results":[],"results":[{"url":"u"}]}})", {"", "", "u"}},
+      {R"({"responseData":{"results":[{"title":"a","title":"b"}]}})", {"b", "", ""}},
+      {R"({"responseData":{"results":[{"title":"a","title":{"x":"y"}}]}})", {"", "", ""}},
+      {R"({"responseData":{"results":[{"title":"a","more":{"results":[{"title":"z"}]}}]}})", {"a", "", ""}},
+      {R"({"x":{"responseData":{"results":[{"title":"a"}]}},"responseData":{"results":[]}})", {}},
+      {R"({"responseData":{"results":[{"title":1.5,"content":1e2,"url":-3}]}})", {"1.5", "100.0", "-3"}},
+      {R"({"responseData":{"results":[{"title":18446744073709551615,"content":false}]}})",
+       {"18446744073709551615", "false", ""}},
+  };
+  for (const MemberCase& c : cases) {
+    app::ResultList results;
+    EXPECT_EQ(app::AppendPageResults(c.text, results), static_cast<int>(c.results.size() / 3)) << c.text;
+    EXPECT_EQ(results, c.results) << c.text;
   }
 }
 
