@@ -134,6 +134,14 @@ std::vector<UnitSpec> UnitInventory() {
     }
   }
 
+  // A vowel closed by a consonant, as a word of two letters ("ar", "ir") leaves it.
+  for (const char* base : bases) {
+    for (const Symbol& c : kConsonants) {
+      if (std::string_view(c.ours).size() > 1) continue;
+      add(Upper(std::string("$") + base + c.ours), "", "'" + EspeakPhoneme(base) + c.espeak, "");
+    }
+  }
+
   // Single consonants and glides, taken from between two vowels; the tap and s as they close
   // a syllable, the stops as they open a cluster.
   for (const Symbol& c : kConsonants) {
