@@ -117,8 +117,12 @@ void SpeakOwnRoute(std::string_view text) {
       const size_t n = RunLength(rest, IsWordCharacter);
       const std::string_view words = rest.substr(0, n);
       rest.remove_prefix(n);
-      if (UpperCaseText(words) == "WWW") {
-        SpellText(words);
+      // "www" is spelled, also alone between blanks (which are not spelled with it).
+      const size_t from = words.find_first_not_of(' ');
+      const std::string_view bare =
+          from == std::string_view::npos ? std::string_view() : words.substr(from, words.find_last_not_of(' ') + 1 - from);
+      if (UpperCaseText(bare) == "WWW") {
+        SpellText(bare);
       } else {
         SpeakWords(words);
       }
