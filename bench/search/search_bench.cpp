@@ -1,11 +1,14 @@
 // Reading one page of the search service's answer and cleaning its titles and contents,
-// and the HTML cleaner's throughput on typical result text.
+// the HTML cleaner's throughput on typical result text, and (fetch_bench.cpp) a whole page
+// request with a large body.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "app/html_to_text.h"
 #include "app/search.h"
+#include "net/tcp.h"
+#include "platform/headless_backend.h"
 
 namespace {
 
@@ -62,4 +65,11 @@ BENCHMARK(BM_HtmlToText);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  platform::UseHeadlessBackend();  // the network waits pump the console's messages
+  net::NetAvailable();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -266,6 +266,7 @@ std::string FetchPage(const std::string& query, int start) {
           break;
         }
         text += static_cast<char>(byte);
+        net::TcpReaderTakeBuffered(reader, text, kMaxAnswerBody - text.size());
       } else {
         console::Delay(100);
       }

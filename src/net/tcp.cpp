@@ -1,5 +1,6 @@
 #include "net/tcp.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/keyboard.h"
@@ -111,6 +112,14 @@ bool TcpReaderFill(TcpReader* reader) {
         platform::SocketReceive(reader->socket, reader->buffer, kReaderBufferSize, PumpConsole));
   }
   return reader->filled > 0;
+}
+
+std::size_t TcpReaderTakeBuffered(TcpReader* reader, std::string& text, std::size_t max) {
+  if (reader == nullptr || reader->position >= reader->filled) return 0;
+  const std::size_t run = std::min(static_cast<std::size_t>(reader->filled - reader->position), max);
+  text.append(reinterpret_cast<const char*>(reader->buffer + reader->position), run);
+  reader->position += static_cast<int32_t>(run);
+  return run;
 }
 
 bool TcpReaderReadLine(TcpReader* reader, std::string& text, int limit) {

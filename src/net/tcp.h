@@ -56,6 +56,10 @@ inline bool TcpReaderGetChar(TcpReader* reader, uint8_t& byte) {
   return true;
 }
 
+// Appends the bytes already buffered, at most max of them, to text without receiving;
+// returns how many. The same as taking them one by one with TcpReaderGetChar.
+std::size_t TcpReaderTakeBuffered(TcpReader* reader, std::string& text, std::size_t max);
+
 // Reads one line ending in LF (a CR before it is dropped). limit: seconds of idle waiting
 // (pauses of 100 ms, not reset by arriving bytes), 0 for none. False, with the partial
 // text, when the stream ends or the limit passes.

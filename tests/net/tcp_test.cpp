@@ -112,6 +112,25 @@ TEST(TcpReader, FreshReaderWaitsForTheSocket) {
   net::TcpReaderFree(reader);
 }
 
+TEST(TcpReader, TakeBufferedNeverReceives) {
+  SocketPair pair;
+  pair.Send("abcdef");
+  net::TcpReader* reader = net::TcpReaderOpen(pair.ours);
+  std::string text;
+  EXPECT_EQ(net::TcpReaderTakeBuffered(reader, text, 100), 0u);  // nothing received yet
+  uint8_t byte;
+  ASSERT_TRUE(net::TcpReaderGetChar(reader, byte));
+  EXPECT_EQ(net::TcpReaderTakeBuffered(reader, text, 3), 3u);
+  EXPECT_EQ(text, "bcd");
+  pair.Send("g");
+  EXPECT_EQ(net::TcpReaderTakeBuffered(reader, text, 100), 2u);
+  EXPECT_EQ(net::TcpReaderTakeBuffered(reader, text, 100), 0u);  // "g" waits in the socket
+  EXPECT_EQ(text, "bcdef");
+  ASSERT_TRUE(net::TcpReaderGetChar(reader, byte));
+  EXPECT_EQ(byte, 'g');
+  net::TcpReaderFree(reader);
+}
+
 TEST(TcpReader, NoConnectionFailsAtOnce) {
   // What a search relies on after a failed connect: sends fail, the reader is ready at
   // once and its first take fails, closing does nothing.
