@@ -76,8 +76,10 @@ struct SdlState {
   std::vector<int16_t> loopSamples;
   uint32_t loopRate = 0;
   int lingerMs = 2000;
+  // While the stream is open one timer looks now and then whether it has been idle for the
+  // linger time; it is added once per stream, so a close while talking allocates nothing.
   SDL_TimerID lingerTimer = 0;
-  uintptr_t lingerGeneration = 0;
+  int64_t idleSince = 0;  // when the stream last fell idle; 0 while in use
   StreamState stream;
   DeviceTimes times;
 };
@@ -275,34 +277,34 @@ int OpenPhysical(SdlState& state, const AudioFormat& format) {
   return kAudioOk;
 }
 
-void CancelLinger(SdlState& state) {
-  if (state.lingerTimer) SDL_RemoveTimer(state.lingerTimer);
-  state.lingerTimer = 0;
-  ++state.lingerGeneration;
-}
-
-Uint32 LingerEnded(Uint32, void* param) {
+Uint32 LingerCheck(Uint32 interval, void*) {
   SdlState& state = State();
   std::lock_guard<std::mutex> guard(state.control);
-  if (reinterpret_cast<uintptr_t>(param) == state.lingerGeneration) {
+  const bool idle = state.device && state.idleSince != 0 && !state.logicalOpen && !state.looping;
+  if (idle && Now() - state.idleSince >= static_cast<int64_t>(state.lingerMs) * 1'000'000) ClosePhysical(state);
+  if (!state.device) {
     state.lingerTimer = 0;
-    if (!state.logicalOpen && !state.looping) ClosePhysical(state);
+    return 0;  // the timer ends with the stream
   }
-  return 0;
+  return interval;
 }
+
+void InUse(SdlState& state) { state.idleSince = 0; }
 
 // Nothing plays any more: close the stream, or keep it open and silent for a while.
 void ReleaseOrLinger(SdlState& state) {
   if (!state.device) return;
-  CancelLinger(state);
   if (state.lingerMs <= 0 || !state.timerAvailable) {
     ClosePhysical(state);
     return;
   }
   SDL_PauseAudioDevice(state.device, 1);
-  state.lingerTimer = SDL_AddTimer(static_cast<Uint32>(state.lingerMs), LingerEnded,
-                                   reinterpret_cast<void*>(state.lingerGeneration));
-  if (!state.lingerTimer) ClosePhysical(state);
+  state.idleSince = Now();
+  if (!state.lingerTimer) {
+    const int interval = std::clamp(state.lingerMs / 2, 10, 250);
+    state.lingerTimer = SDL_AddTimer(static_cast<Uint32>(interval), LingerCheck, nullptr);
+    if (!state.lingerTimer) ClosePhysical(state);
+  }
 }
 
 std::vector<int16_t> LoopToMono16(const uint8_t* samples, uint32_t length, const AudioFormat& format) {
@@ -328,7 +330,7 @@ class SdlDevice final : public AudioDevice {
   int Open(const AudioFormat& format) override {
     SdlState& state = State();
     std::lock_guard<std::mutex> guard(state.control);
-    CancelLinger(state);
+    InUse(state);
     if (state.device && state.format == format) {
       {
         LockedStream lock(state.device);
@@ -392,7 +394,7 @@ class SdlDevice final : public AudioDevice {
     std::vector<int16_t> fresh = LoopToMono16(samples, length, format);
     SdlState& state = State();
     std::lock_guard<std::mutex> guard(state.control);
-    CancelLinger(state);
+    InUse(state);
     if (!state.device) {
       state.looping = false;
       int code = EnsureSdl(state);
@@ -430,16 +432,22 @@ class SdlDevice final : public AudioDevice {
 
   void Shutdown() override {
     SdlState& state = State();
-    std::lock_guard<std::mutex> guard(state.control);
-    CancelLinger(state);
-    ClosePhysical(state);
-    state.logicalOpen = false;
-    state.looping = false;
-    state.loopSamples.clear();
-    if (state.initialised) {
+    bool quit = false;
+    {
+      std::lock_guard<std::mutex> guard(state.control);
+      if (state.lingerTimer) SDL_RemoveTimer(state.lingerTimer);
+      state.lingerTimer = 0;
+      ClosePhysical(state);
+      state.logicalOpen = false;
+      state.looping = false;
+      state.loopSamples.clear();
+      quit = state.initialised;
+      state.initialised = false;
+    }
+    // Outside the lock: stopping the timer thread waits for a check that may want it.
+    if (quit) {
       if (state.timerAvailable) SDL_QuitSubSystem(SDL_INIT_TIMER);
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      state.initialised = false;
     }
   }
 };
