@@ -98,6 +98,9 @@ std::string EspeakPhoneme(std::string_view symbol) {
 }
 
 std::vector<UnitSpec> UnitInventory() {
+  // A syllable is taken from before a following one, so that it has the length of a stressed
+  // syllable inside a word rather than the drawn-out end of an utterance.
+  const std::string kNext = "t&";
   std::map<std::string, UnitSpec> units;
   auto add = [&](const std::string& name, std::string before, std::string unit, std::string after) {
     if (name.size() > 8) return;  // an index name holds at most 8 characters
@@ -116,7 +119,13 @@ std::vector<UnitSpec> UnitInventory() {
       for (const char* mark : {"", "^", "~"}) {
         const std::string vowel = std::string(base) + mark;
         const std::string suffix = *mark == '^' ? "CIRC" : *mark == '~' ? "TIL" : "";
-        add(Upper("$" + onset + base) + suffix, "", espeakOnset + "'" + EspeakPhoneme(vowel), "");
+        if (onset.empty() && *mark == '\0') {
+          // A vowel alone is never shortened by the synthesizer: take it unstressed, before
+          // a stressed syllable, so that it is not drawn out.
+          add(Upper("$" + std::string(base)), "", EspeakPhoneme(vowel), "t'a");
+          continue;
+        }
+        add(Upper("$" + onset + base) + suffix, "", espeakOnset + "'" + EspeakPhoneme(vowel), kNext);
       }
     }
   }
@@ -129,7 +138,7 @@ std::vector<UnitSpec> UnitInventory() {
         const std::string suffix = *mark == '^' ? "CIRC" : *mark == '~' ? "TIL" : "";
         std::string sound = "'" + EspeakPhoneme(vowel) + glide.espeak;
         if (std::string_view(base) == "a" && *mark == '~' && std::string_view(glide.ours) == "w") sound = "'&U~";
-        add(Upper(std::string("$") + base + glide.ours) + suffix, "", sound, "");
+        add(Upper(std::string("$") + base + glide.ours) + suffix, "", sound, kNext);
       }
     }
   }
@@ -138,22 +147,18 @@ std::vector<UnitSpec> UnitInventory() {
   for (const char* base : bases) {
     for (const Symbol& c : kConsonants) {
       if (std::string_view(c.ours).size() > 1) continue;
-      add(Upper(std::string("$") + base + c.ours), "", "'" + EspeakPhoneme(base) + c.espeak, "");
+      add(Upper(std::string("$") + base + c.ours), "", "'" + EspeakPhoneme(base) + c.espeak, kNext);
     }
   }
 
   // Single consonants and glides, taken from between two vowels; the tap and s as they close
-  // a syllable, the stops as they open a cluster.
+  // a syllable.
   for (const Symbol& c : kConsonants) {
     const std::string symbol = c.ours;
     std::string before = "'a";
     std::string after = "a";
     if (symbol == "r") after = "ta";
     if (symbol == "s") after = "ta";
-    if (symbol == "p" || symbol == "b" || symbol == "t" || symbol == "d" || symbol == "k" || symbol == "g" ||
-        symbol == "f" || symbol == "v") {
-      after = "*a";
-    }
     add(Upper("$" + symbol), before, c.espeak, after);
   }
   for (const char* pair : {"ks", "kw", "gw"}) add(Upper(std::string("$") + pair), "'a", pair, "a");
