@@ -67,6 +67,7 @@ struct SdlState {
   bool initialised = false;
   bool timerAvailable = false;
   bool exitHandlerSet = false;
+  bool exiting = false;  // the process is ending: no stream may be opened again
   int64_t lastFailure = 0;
   int lastFailureCode = 0;
   SDL_AudioDeviceID device = 0;
@@ -216,6 +217,7 @@ void ClosePhysical(SdlState& state) {
 
 int EnsureSdl(SdlState& state) {
   if (state.initialised) return kAudioOk;
+  if (state.exiting) return kAudioNoDriver;
   if (state.lastFailureCode == kAudioNoDriver && Now() - state.lastFailure < kRetryAfterFailureNs)
     return kAudioNoDriver;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -227,7 +229,13 @@ int EnsureSdl(SdlState& state) {
   state.initialised = true;
   if (!state.exitHandlerSet) {
     state.exitHandlerSet = true;
-    std::atexit([] { SdlAudioDevice().Shutdown(); });
+    std::atexit([] {
+      {
+        std::lock_guard<std::mutex> guard(State().control);
+        State().exiting = true;
+      }
+      SdlAudioDevice().Shutdown();
+    });
   }
   return kAudioOk;
 }
