@@ -26,6 +26,7 @@ constexpr int kVoiceRate = 22050;
 constexpr int kUnitRate = 11025;
 constexpr double kTargetLevelDb = -16.0;  // loud parts, as the letter recordings
 constexpr double kCeiling = 0.97;
+constexpr float kConsonantPeak = 0.35f;  // least peak of a unit without a vowel
 constexpr int kFadeSamples = 22;          // 2 ms at each end of a unit against clicks at joins
 
 struct PhonemeMark {
@@ -96,10 +97,10 @@ std::vector<float> CutUnit(const unitdb::UnitSpec& spec) {
   return unit;
 }
 
-// Low-pass below 5 kHz (windowed sinc), then every second sample: 22050 -> 11025.
+// Low-pass below 5.2 kHz (windowed sinc), then every second sample: 22050 -> 11025.
 std::vector<float> HalveRate(const std::vector<float>& in) {
-  constexpr int kTaps = 31;
-  constexpr double kCutoff = 5000.0 / kVoiceRate;
+  constexpr int kTaps = 63;
+  constexpr double kCutoff = 5200.0 / kVoiceRate;
   static std::vector<double> taps = [] {
     std::vector<double> t(kTaps);
     double sum = 0;
@@ -177,6 +178,15 @@ bool BuildDatabase(const std::string& dir, const std::string& name, int wordsPer
       unit[i] = static_cast<float>(unit[i] * gain * edge);
     }
     const std::string& unitName = inventory[u].name;
+    // A consonant on its own (a final s, the first stop of a cluster) comes out of the voice
+    // much softer than a syllable; lift it so that 8 bits still carry it clearly.
+    if (unitName.find_first_of("AEIOU", 1) == std::string::npos) {
+      float peak = 0;
+      for (float v : unit) peak = std::max(peak, std::fabs(v));
+      if (peak > 0 && peak < kConsonantPeak) {
+        for (float& v : unit) v *= kConsonantPeak / peak;
+      }
+    }
     index += static_cast<char>(unitName.size());
     index += unitName;
     index.append(8 - unitName.size(), '\0');
