@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -21,6 +23,7 @@
 #include "platform/audio.h"
 #include "platform/audio_capture.h"
 #include "platform/headless_backend.h"
+#include "platform/messages.h"
 #include "speech/ini.h"
 #include "speech/speak.h"
 #include "speech/state.h"
@@ -355,6 +358,44 @@ TEST_F(SearchTest, SettingsOfTheServer) {
     EXPECT_EQ(server.host, c.host) << c.ini;
     EXPECT_EQ(server.port, c.port) << c.ini;
     EXPECT_EQ(server.secure, c.secure) << c.ini;
+  }
+}
+
+// A server that stalls in some phase of the exchange, and a window message that arrives
+// meanwhile: the wait must hand it to the console, which ends the program at once.
+using SearchWaitDeathTest = SearchTest;
+
+TEST_F(SearchWaitDeathTest, WaitsHandTheWindowsMessagesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* phase;
+    std::string sent;  // before the server stalls
+    bool secure;
+    uint32_t message;
+    int exitCode;
+  } cases[] = {
+      {"header", "", false, platform::kMsgClose, 0},
+      {"wrapper", kHeader, false, platform::kMsgClose, 0},
+      {"body", kHeader + "response({", false, platform::kMsgQuit, 255},
+      {"handshake", "", true, platform::kMsgClose, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          testserver::LocalServer server;
+          UseServer(c.secure ? "localhost" : "127.0.0.1", server.Port(), c.secure ? "SEGURO=S\n" : "");
+          testserver::Answer stall{c.sent};
+          stall.holdOpenMilliseconds = 5000;
+          server.Queue(stall);
+          std::thread([message = c.message] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            platform::PostMessage(platform::Message{message, 0, 0});
+          }).detach();
+          app::FetchPage("rio", 0);
+          std::exit(99);  // the page ended before the message was handled
+        },
+        testing::ExitedWithCode(c.exitCode), "")
+        << c.phase;
   }
 }
 
