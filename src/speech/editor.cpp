@@ -1,0 +1,444 @@
+// The one-line field editor: the editing loop, its control keys and extended commands.
+#include "speech/editor.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "speech/config.h"
+#include "speech/numbers.h"
+#include "speech/speak.h"
+#include "speech/state.h"
+
+namespace speech {
+namespace {
+
+constexpr uint8_t kBlank = ' ';
+constexpr int kSelectionBackground = 8;
+constexpr size_t kPasteTailLimit = 999;  // characters kept after pasted text
+
+// Key codes (Part of the console's key table).
+enum : int {
+  kCtrlC = 3, kCtrlD = 4, kBackspace = 8, kTab = 9, kCtrlEnter = 10, kCtrlK = 11, kEnter = 13,
+  kCtrlS = 19, kCtrlU = 21, kCtrlV = 22, kCtrlY = 25, kEsc = 27, kCtrlBackslash = 28,
+  kCtrlBackspace = 127, kThorn = 222, kSharpS = 223,
+};
+enum : int {
+  kAltQ = 16, kAltW = 17, kAltE = 18,
+  kF1 = 59, kF4 = 62, kF8 = 66, kF12 = 70, kHome = 71, kLeft = 75, kRight = 77, kEnd = 79,
+  kDelete = 83, kCtrlF1 = 94, kCtrlF4 = 97, kCtrlF8 = 101, kCtrlF9 = 102, kAltF1Result = 104,
+  kCtrlLeft = 115, kCtrlRight = 116, kAlt1 = 120, kAlt0 = 129, kPaste = 254, kCopy = 255,
+};
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
+bool IsAsciiLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+uint8_t Upper(uint8_t c) { return static_cast<uint8_t>(UpperCaseText(std::string(1, static_cast<char>(c)))[0]); }
+
+// Position after the last non-blank character (1 for a blank field).
+int AfterLastNonBlank(const EditorField& f) {
+  const size_t last = f.s.find_last_not_of(' ');
+  return last == std::string::npos ? 1 : static_cast<int>(last) + 2;
+}
+
+std::string Shown(const EditorField& f, int from, int count) {
+  if (count <= 0 || from > f.maxLen) return {};
+  return f.s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
+}
+
+void FitToLength(EditorField& f, std::string text) {
+  text.resize(static_cast<size_t>(f.maxLen), ' ');
+  f.s = std::move(text);
+}
+
+void ShowField(const EditorField& f) {
+  console::GotoXY(f.x, f.y);
+  const int shownEnd = f.origin + f.width;  // one past the last position shown
+  int from = 0, to = 0;                     // selected positions, to excluded
+  if (f.HasSelection()) {
+    from = std::max(std::min(f.selStart, f.selEnd), f.origin);
+    to = std::min(std::max(f.selStart, f.selEnd), shownEnd);
+  }
+  if (from < to) {
+    console::Write(Shown(f, f.origin, from - f.origin));
+    const uint8_t attr = console::TextAttr;
+    console::TextBackground(kSelectionBackground);
+    console::Write(Shown(f, from, to - from));
+    console::TextAttr = attr;
+    console::Write(Shown(f, to, shownEnd - to));
+  } else {
+    console::Write(Shown(f, f.origin, f.width));
+  }
+  if (f.width < console::ScreenCols) console::ClrEol();
+  console::GotoXY(f.x + f.cursor - f.origin, f.y);
+}
+
+void DropSelection(EditorField& f) { f.selStart = f.selEnd = 0; }
+
+void OrderSelection(EditorField& f) {
+  if (f.selStart > f.selEnd) std::swap(f.selStart, f.selEnd);
+}
+
+// Typing k (also the first-key rule for control codes, which insert nothing).
+void Typing(EditorField& f, int k) {
+  if (f.first && f.s.find_first_not_of(' ', static_cast<size_t>(f.cursor - 1)) != std::string::npos) {
+    PlayClick();
+    PlayClick();
+    if (k >= 32 && f.editable) FitToLength(f, {});  // the first printable key replaces a given text
+  }
+  if (k >= 32) InsertTyped(f, static_cast<uint8_t>(k));
+}
+
+void ClearToEnd(EditorField& f) {
+  if (!f.editable) return;
+  for (int p = f.cursor; p <= f.maxLen; ++p) f.s[static_cast<size_t>(p - 1)] = ' ';
+  PlayRecorded("_APFCPO");
+}
+
+void ClearToCursor(EditorField& f) {
+  if (!f.editable) return;
+  FitToLength(f, f.s.substr(static_cast<size_t>(std::min(f.cursor, f.maxLen + 1) - 1)));
+  f.cursor = 1;
+  PlayRecorded("_APICPO");
+}
+
+void DeleteWordBack(EditorField& f) {
+  if (f.cursor > 1 && f.At(f.cursor - 1) != kBlank) WordLeft(f);
+  const int a = f.cursor;
+  WordRight(f);
+  const int b = f.cursor;
+  WordLeft(f);
+  for (int i = 0; i < b - a; ++i) DeleteAtCursor(f, i == 0);
+}
+
+void ChangeSpeed() {
+  PlayRecorded("_VELOC");
+  uint8_t h = ReadKeyEcho();
+  while (console::KeyPressed()) h = ReadKeyEcho();  // the last key counts
+  if (h == kEsc || h == kEnter) return;
+  const std::string dir = MessageDir;
+  SpeechEnd();
+  SpeechStart(h - '0', dir);
+}
+
+// Paste changes the text, so a field that is not editable ignores it like the other editing keys.
+void Paste(EditorField& f) {
+  if (!f.editable) return;
+  std::string clip;
+  if (!console::PasteFromClipboard(clip, static_cast<size_t>(f.maxLen) + 1)) clip.clear();
+  clip = clip.substr(0, std::min(clip.find_first_of("\r\n"), static_cast<size_t>(f.maxLen)));
+  if (f.first) {
+    PlayClick();
+    PlayClick();
+    FitToLength(f, {});
+  }
+  if (f.HasSelection()) {
+    OrderSelection(f);
+    f.cursor = f.selStart;
+  } else {
+    f.selStart = f.selEnd = f.cursor;
+  }
+  const size_t start = static_cast<size_t>(std::clamp(f.selStart, 1, f.maxLen + 1));
+  const size_t end = static_cast<size_t>(std::clamp(f.selEnd, 1, f.maxLen + 1));
+  FitToLength(f, f.s.substr(0, start - 1) + clip + f.s.substr(end - 1, kPasteTailLimit));
+  f.selEnd = std::min(f.selStart + static_cast<int>(clip.size()), f.maxLen + 1);
+}
+
+void Copy(const EditorField& f) {
+  std::string text;
+  if (f.HasSelection()) {
+    const int from = std::min(f.selStart, f.selEnd), to = std::max(f.selStart, f.selEnd);
+    text = Shown(f, from, to - from);
+  } else {
+    text = f.s.substr(0, static_cast<size_t>(AfterLastNonBlank(f) - 1)) + "\r\n";
+  }
+  console::CopyToClipboard(text);
+}
+
+void DeleteKey(EditorField& f) {
+  if (!f.HasSelection()) {
+    DeleteAtCursor(f, true);
+    return;
+  }
+  OrderSelection(f);
+  f.cursor = f.selStart;
+  PlayRecorded("_DEL");
+  for (int i = 0; i < f.selEnd - f.selStart; ++i) DeleteAtCursor(f, false);
+  f.selEnd = f.selStart;
+}
+
+void OpenItemUnderCursor(const EditorField& f) {
+  const std::string item = ItemUnderCursor(f);
+  if (item.empty()) {
+    PlayBeep();
+    return;
+  }
+  OpenItem(item);
+}
+
+// Runs the extended command of code; true when it ends the editing.
+bool ExtendedCommand(EditorField& f, int code) {
+  switch (code) {
+    case kF1:
+      if (console::AltDown()) {
+        f.code = kAltF1Result;
+        return true;
+      }
+      SayNextWord(f);
+      return false;
+    case kF4:
+      EchoTyping = !EchoTyping;
+      PlayRecorded(EchoTyping ? "_FALACI" : "_FALDLG");
+      return false;
+    case kF8: SayTime(); return false;
+    case kF12: OpenItemUnderCursor(f); return false;
+    case kHome: f.cursor = 1; return false;
+    case kLeft:
+      if (f.cursor > 1) {
+        --f.cursor;
+        SayLetter(f.At(f.cursor));
+      } else {
+        PlayBeep();
+      }
+      return false;
+    case kRight:
+      if (f.cursor > f.maxLen) {
+        PlayBeep();
+        return false;
+      }
+      if (IsAsciiLetter(f.At(f.cursor)) && console::AltDown()) {
+        PlayRecorded("_FON" + std::to_string(f.At(f.cursor)));
+      } else {
+        SayLetter(f.At(f.cursor));
+      }
+      ++f.cursor;
+      return false;
+    case kEnd: f.cursor = AfterLastNonBlank(f); return false;
+    case kDelete: DeleteKey(f); return false;
+    case kCtrlF1: Speak(f.s); return false;
+    case kCtrlF4: ChangeSpeed(); return false;
+    case kCtrlF8: SayDate(); return false;
+    case kCtrlF9:
+      // With Alt: the screen review, after which editing goes on (it leaves the field as it was).
+      return !console::AltDown();
+    case kCtrlLeft: WordLeft(f); return false;
+    case kCtrlRight: WordRight(f); return false;
+    case kPaste: Paste(f); return false;
+    case kCopy: Copy(f); return false;
+    default:
+      return !(code >= kAlt1 && code <= kAlt0);
+  }
+}
+
+// Runs the control-key command or typing of key; true when it ends the editing.
+bool ControlKeyOrTyping(EditorField& f, int key) {
+  switch (key) {
+    case kCtrlD: ClearToEnd(f); return false;
+    case kBackspace:
+      if (f.cursor == 1) {
+        PlayBeep();
+      } else {
+        --f.cursor;
+        DeleteAtCursor(f, true);
+      }
+      return false;
+    case kTab: case kCtrlEnter: case kEnter: case kEsc: return true;
+    case kCtrlK: Speak(std::to_string(f.cursor)); return false;
+    case kCtrlS: ClearToCursor(f); return false;
+    case kCtrlU:
+      if (f.editable) {
+        f.s = f.initial;
+        f.cursor = 1;
+        PlayBeep();
+        PlayBeep();
+        PlayBeep();
+      }
+      return false;
+    case kCtrlY:
+      if (f.editable) {
+        FitToLength(f, {});
+        PlayRecorded("_CPOAPA");
+        f.cursor = 1;
+      }
+      return false;
+    case kCtrlBackslash: PlayDialTones(f.s); return false;
+    case kCtrlBackspace: DeleteWordBack(f); return false;
+    default: Typing(f, key); return false;
+  }
+}
+
+void EndEditing(EditorField& f) {
+  console::GotoXY(f.x, f.y);
+  console::Write(Shown(f, 1, f.width));
+  console::GotoXY(f.x, f.y);
+}
+
+}  // namespace
+
+uint8_t EditorField::At(int position) const {
+  if (position < 1 || position > maxLen) return kBlank;
+  return static_cast<uint8_t>(s[static_cast<size_t>(position - 1)]);
+}
+
+EditorField MakeField(std::string_view text, int x, int y, bool editable, int width, int maxLen) {
+  EditorField f;
+  f.maxLen = std::clamp(maxLen, 0, kMaxFieldLength);
+  f.width = std::max(0, std::min(width, f.maxLen));
+  const int windowWidth = console::TextWindow.Right - console::TextWindow.Left + 1;
+  const int lastRow = console::TextWindow.Bottom - console::TextWindow.Top + 1;
+  if (y == lastRow && x + f.width > windowWidth && f.width > 0) --f.width;  // never the bottom-right cell
+  f.x = x;
+  f.y = y;
+  f.editable = editable;
+  FitToLength(f, std::string(text.substr(0, static_cast<size_t>(f.maxLen))));
+  f.initial = f.s;
+  return f;
+}
+
+void InsertTyped(EditorField& f, uint8_t k) {
+  if (!f.editable) return;
+  if (f.cursor > f.maxLen) {
+    PlayBeep();
+    return;
+  }
+  f.s.insert(static_cast<size_t>(f.cursor - 1), 1, static_cast<char>(k));
+  f.s.pop_back();  // the field's last character is lost
+  console::GotoXY(f.x + f.cursor - f.origin, f.y);
+  console::WriteChar(k);
+  if (EchoTyping) SayLetter(k);
+  ++f.cursor;
+}
+
+void DeleteAtCursor(EditorField& f, bool announced) {
+  if (!f.editable) return;
+  const uint8_t d = f.At(f.cursor);
+  if (f.cursor <= f.maxLen) {
+    f.s.erase(static_cast<size_t>(f.cursor - 1), 1);
+    f.s.push_back(' ');
+  }
+  console::GotoXY(f.x, f.y);
+  console::Write(Shown(f, f.origin, f.width));
+  if (announced) PlayRecorded("_DEL");
+  SayLetter(d);
+}
+
+void SayNextWord(EditorField& f) {
+  const int start = f.cursor;
+  while (f.cursor <= f.maxLen && f.At(f.cursor) == kBlank) ++f.cursor;
+  if (f.cursor > f.maxLen) {
+    PlayBeep();
+    f.cursor = start;
+    return;
+  }
+  const uint8_t c = Upper(f.At(f.cursor));
+  int end = f.cursor + 1;  // one past the word
+  if (IsDigit(c) || c == '-') {
+    while (end <= f.maxLen && IsDigit(f.At(end))) ++end;
+    Speak(Shown(f, f.cursor, end - f.cursor));
+  } else if (IsLetter(c)) {
+    while (end <= f.maxLen && IsLetter(f.At(end))) ++end;
+    const std::string word = Shown(f, f.cursor, end - f.cursor);
+    static constexpr std::string_view kConsonants = "BCDFGHJKLMNPQRSTVXZ";
+    const bool pronounceable = std::any_of(word.begin(), word.end(), [](char ch) {
+      return kConsonants.find(static_cast<char>(Upper(static_cast<uint8_t>(ch)))) == std::string_view::npos;
+    });
+    if (pronounceable) Speak(word);
+    else SpellText(word);
+  } else {
+    SpellText(Shown(f, f.cursor, 1));
+  }
+  f.cursor = end;
+}
+
+void WordRight(EditorField& f) {
+  int p = f.cursor;
+  if (f.At(p) != kBlank) {
+    if (IsDigit(f.At(p))) {
+      while (p <= f.maxLen && IsDigit(f.At(p))) ++p;
+    } else {
+      ++p;
+      while (p <= f.maxLen && IsLetter(f.At(p))) ++p;
+    }
+  }
+  while (p <= f.maxLen && f.At(p) == kBlank) ++p;
+  if (p > f.maxLen) {
+    f.cursor = AfterLastNonBlank(f);
+    PlayBeep();
+  } else {
+    f.cursor = p;
+    PlayClick();
+  }
+}
+
+void WordLeft(EditorField& f) {
+  int p = f.cursor - 1;
+  while (p >= 1 && f.At(p) == kBlank) --p;
+  if (p < 1) {
+    f.cursor = 1;
+    PlayBeep();
+    return;
+  }
+  if (IsDigit(f.At(p))) {
+    while (p > 1 && IsDigit(f.At(p - 1))) --p;
+  } else {
+    while (p > 1 && IsLetter(f.At(p - 1))) --p;
+  }
+  f.cursor = p;
+  PlayClick();
+}
+
+int EditField(std::string& text, int x, int y, bool editable, int width, int maxLen) {
+  EditorField f = MakeField(text, x, y, editable, width, maxLen);
+  for (;;) {
+    if (f.cursor < f.origin) f.origin = f.cursor;
+    if (f.origin + f.width < f.cursor) f.origin = f.cursor - f.width;
+    ShowField(f);
+
+    int key = console::ReadKey();
+    StopSpeech();
+    const bool shift = console::ShiftDown();
+    int ext = 0;
+    if (key == 0) ext = console::ReadKey();
+    // AltGr combinations arrive as Alt+Q, Alt+W or Alt+E followed by their character.
+    while (key == 0 && (ext == kAltQ || ext == kAltW || ext == kAltE)) {
+      key = console::ReadKey();
+      if (key == 0) ext = console::ReadKey();
+    }
+
+    bool ended = false;
+    if (key == 0) {
+      if (shift) {
+        if (!f.HasSelection()) f.selStart = f.selEnd = f.cursor;
+      } else if (ext != kPaste && ext != kCopy) {
+        DropSelection(f);
+      }
+      f.code = ext;
+      ended = ExtendedCommand(f, ext);
+      if (!ended && shift) f.selEnd = f.cursor;
+    } else if (key == kCtrlC || key == kCtrlV || key == kThorn || key == kSharpS) {
+      if (key == kCtrlC) {
+        f.code = kCopy;
+        Copy(f);
+      } else if (key == kCtrlV) {
+        f.code = kPaste;
+        Paste(f);
+      } else if (key == kThorn) {
+        WaitWhileSpeechBusy();
+        Speak(f.s);
+      }
+      if ((key == kCtrlC || key == kCtrlV) && shift) f.selEnd = f.cursor;
+    } else {
+      DropSelection(f);
+      f.code = key;
+      ended = ControlKeyOrTyping(f, key);
+    }
+    f.first = false;
+    if (ended) break;
+  }
+  EndEditing(f);
+  const size_t last = f.s.find_last_not_of(' ');
+  text = last == std::string::npos ? std::string() : f.s.substr(0, last + 1);
+  return f.code;
+}
+
+}  // namespace speech

@@ -1,0 +1,94 @@
+// Opening the address or file under the editor's cursor (F12), and telephone tones (Ctrl+\).
+#include <string>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "speech/editor.h"
+#include "speech/ini.h"
+#include "speech/speak.h"
+#include "speech/state.h"
+#include "speech/wave.h"
+
+namespace speech {
+namespace {
+
+// Marks that surround a word without belonging to it: the same set at both ends.
+constexpr std::string_view kItemMarks = " \"(*-.<=>[_{";
+// What opens a file or address when no program is configured for it: the desktop's handler.
+constexpr const char* kDesktopOpener = "xdg-open";
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool IsAbsolute(std::string_view path) {
+  const auto c = path.empty() ? 0 : static_cast<unsigned char>(path[0]);
+  const bool drive = path.size() >= 2 && path[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+  return drive || c == '\\' || c == '/';
+}
+
+// Three characters after the first "." (the first three when there is none), upper case.
+std::string Extension(std::string_view item) {
+  const size_t dot = item.find('.');
+  const std::string_view after = dot == std::string_view::npos ? item : item.substr(dot + 1);
+  return UpperCaseText(after.substr(0, 3));
+}
+
+}  // namespace
+
+std::string ItemUnderCursor(const EditorField& f) {
+  int a = f.cursor;
+  while (a > 1 && f.At(a - 1) != ' ') --a;
+  int b = f.cursor;
+  while (b < f.maxLen && f.At(b) != ' ') ++b;
+  if (f.At(b) == ' ') --b;
+  if (b < a) return {};
+  std::string item = f.s.substr(static_cast<size_t>(a - 1), static_cast<size_t>(b - a + 1));
+  const size_t first = item.find_first_not_of(kItemMarks);
+  if (first == std::string::npos) return {};
+  const size_t last = item.find_last_not_of(kItemMarks);
+  return item.substr(first, last - first + 1);
+}
+
+void OpenItem(const std::string& item) {
+  const std::string dir = platform::CurrentDirectory();
+  std::string program;
+  std::vector<std::string> parameters;
+  if (StartsWith(item, "http://") || StartsWith(item, "https://") || StartsWith(item, "www.")) {
+    program = ReadIniValue("KALIMO", "PROG.HTM");
+    if (program.empty()) program = kDesktopOpener;
+    parameters.push_back(item);
+  } else {
+    const std::string ext = Extension(item);
+    if (ext == "EXE" || ext == "COM") {
+      const bool separated = !dir.empty() && (dir.back() == '\\' || dir.back() == '/');
+      program = IsAbsolute(item) ? item : dir + (separated ? "" : "/") + item;
+    } else {
+      program = ReadIniValue("KALIMO", "PROG." + ext);
+      if (program.empty()) program = kDesktopOpener;
+      parameters.push_back(item);
+    }
+  }
+  WaitWhileSpeechBusy();
+  platform::ProcessOptions options;
+  options.workingDirectory = dir;
+  platform::StartProcess(program, parameters, options);  // a failure stays silent
+  WaitWhileSpeechBusy();
+}
+
+void PlayDialTones(std::string_view text) {
+  const bool fast = WaveFast;
+  WaveFast = false;
+  for (const char ch : UpperCaseText(text)) {
+    if ((ch >= '0' && ch <= '9') || ch == '#' || ch == '*') {
+      WavePlayFile(LettersDir + "dtmf_" + (ch == '*' ? 'X' : ch) + ".wav");
+      WaitWhileSpeechBusy();
+      console::Delay(100);
+    } else if (ch == ',') {
+      console::Delay(1000);
+    }
+  }
+  WaveFast = fast;
+}
+
+}  // namespace speech
