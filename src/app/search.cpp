@@ -242,12 +242,15 @@ std::string FetchPage(const std::string& query, int start) {
 
   net::TcpReader* reader = net::TcpReaderOpen(sock);
   std::string line;
-  while (net::TcpReaderReadLine(reader, line, kHeaderLineLimit) && !line.empty()) {
+  while (net::TcpReaderReadLine(reader, line, kHeaderLineLimit, kMaxAnswerBody) && !line.empty()) {
   }
+  // A header line longer than the body bound makes the page unreadable too, and nothing
+  // after it is looked at.
+  bool tooLong = line.size() == kMaxAnswerBody;
 
   uint8_t byte = 0;
   bool wrapperFound = false;
-  while (net::TcpReaderGetChar(reader, byte)) {
+  while (!tooLong && net::TcpReaderGetChar(reader, byte)) {
     if (byte == '(') {
       wrapperFound = true;
       break;
@@ -255,7 +258,6 @@ std::string FetchPage(const std::string& query, int start) {
   }
 
   std::string text;
-  bool tooLong = false;
   if (wrapperFound) {
     // Read to the end of the connection; the body bound keeps a peer from exhausting memory.
     for (;;) {

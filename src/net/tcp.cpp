@@ -122,7 +122,7 @@ std::size_t TcpReaderTakeBuffered(TcpReader* reader, std::string& text, std::siz
   return run;
 }
 
-bool TcpReaderReadLine(TcpReader* reader, std::string& text, int limit) {
+bool TcpReaderReadLine(TcpReader* reader, std::string& text, int limit, std::size_t maxLength) {
   text.clear();
   long long idle = 0;
   for (;;) {
@@ -133,10 +133,15 @@ bool TcpReaderReadLine(TcpReader* reader, std::string& text, int limit) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
         return true;
       }
+      if (maxLength != 0 && text.size() >= maxLength) {
+        --reader->position;  // the byte stays for the next read
+        return false;
+      }
       text += static_cast<char>(byte);
       // Take the rest of the buffered line in one piece.
       const uint8_t* start = reader->buffer + reader->position;
-      const std::size_t available = static_cast<std::size_t>(reader->filled - reader->position);
+      std::size_t available = static_cast<std::size_t>(reader->filled - reader->position);
+      if (maxLength != 0) available = std::min(available, maxLength - std::min(maxLength, text.size()));
       const void* lineFeed = std::memchr(start, '\n', available);
       const std::size_t run = lineFeed ? static_cast<const uint8_t*>(lineFeed) - start : available;
       text.append(reinterpret_cast<const char*>(start), run);

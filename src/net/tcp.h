@@ -62,8 +62,9 @@ std::size_t TcpReaderTakeBuffered(TcpReader* reader, std::string& text, std::siz
 
 // Reads one line ending in LF (a CR before it is dropped). limit: seconds of idle waiting
 // (pauses of 100 ms, not reset by arriving bytes), 0 for none. False, with the partial
-// text, when the stream ends or the limit passes.
-bool TcpReaderReadLine(TcpReader* reader, std::string& text, int limit);
+// text, when the stream ends or the limit passes, and when the line is longer than
+// maxLength bytes (0: no bound); the text then holds its first maxLength bytes.
+bool TcpReaderReadLine(TcpReader* reader, std::string& text, int limit, std::size_t maxLength = 0);
 
 // The poll time-out in microseconds, as set by the latest successful TcpConnect.
 int PollTimeout();

@@ -88,6 +88,7 @@ bool TlsBindSession(int sock, const std::string& hostName) {
   if (!connected || !platform::TlsSessionVerified(session)) {
     FreeSession(session);
     Binding.socket = 0;
+    platform::SocketSetNonBlocking(sock, false);
     return false;
   }
   Binding.session = session;

@@ -131,6 +131,22 @@ TEST(TcpReader, TakeBufferedNeverReceives) {
   net::TcpReaderFree(reader);
 }
 
+TEST(TcpReader, LineLengthBound) {
+  SocketPair pair;
+  pair.Send("abcdef\nxy\n" + std::string(5000, 'z') + "\n");
+  net::TcpReader* reader = net::TcpReaderOpen(pair.ours);
+  std::string line;
+  EXPECT_FALSE(net::TcpReaderReadLine(reader, line, 5, 3));
+  EXPECT_EQ(line, "abc");
+  EXPECT_TRUE(net::TcpReaderReadLine(reader, line, 5, 3));  // the rest, "def", ends in time
+  EXPECT_EQ(line, "def");
+  EXPECT_TRUE(net::TcpReaderReadLine(reader, line, 5, 3));
+  EXPECT_EQ(line, "xy");
+  EXPECT_FALSE(net::TcpReaderReadLine(reader, line, 5, 4100));  // across a buffer refill
+  EXPECT_EQ(line, std::string(4100, 'z'));
+  net::TcpReaderFree(reader);
+}
+
 TEST(TcpReader, NoConnectionFailsAtOnce) {
   // What a search relies on after a failed connect: sends fail, the reader is ready at
   // once and its first take fails, closing does nothing.

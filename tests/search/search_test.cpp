@@ -337,6 +337,21 @@ TEST_F(SearchTest, AnswerBodyIsBounded) {
   EXPECT_TRUE(results.empty());  // one byte more: unreadable
 }
 
+TEST_F(SearchTest, HeaderLineIsBounded) {
+  // A header line that never ends makes the page unreadable; the answer hidden after it is
+  // not looked for. A long line that does end is only skipped.
+  const std::string page = "\r\n\r\nresponse(" + PageJson(1) + ")";
+  testserver::LocalServer server;
+  UseServer(server);
+  server.QueueBytes("HTTP/1.0 200 OK\r\nX-Long: " + std::string(app::kMaxAnswerBody, 'a') + page);
+  server.QueueBytes("HTTP/1.0 200 OK\r\nX-Long: " + std::string(app::kMaxAnswerBody - 100, 'a') + page);
+  app::ResultList results;
+  app::FetchResults("rio", 1, results);
+  EXPECT_TRUE(results.empty());
+  app::FetchResults("rio", 1, results);
+  EXPECT_EQ(results.size(), 3u);
+}
+
 TEST_F(SearchTest, SettingsOfTheServer) {
   const struct {
     std::string ini;
