@@ -10,41 +10,15 @@
 #include "console/keyboard.h"
 #include "net/tcp.h"
 #include "speech/config.h"
+#include "speech/editor.h"
 #include "speech/ini.h"
 #include "speech/speak.h"
 
 namespace app {
 namespace {
 
-constexpr size_t kMaxQuery = 255;
 constexpr const char* kVersion = "1.0";
 constexpr const char* kDefaultSoundDir = "c:\\tesmar\\som\\tavirel";
-
-// Answers are read plainly here; the spoken field editor takes their place once it exists.
-uint8_t ReadAnswerKey() { return console::ReadKey(); }
-
-std::string ReadAnswerLine() {
-  char buffer[kMaxQuery + 2];
-  size_t n = console::ReadTextLine(buffer, sizeof buffer);
-  std::string line(buffer, n);
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  return line;
-}
-
-// The trimmed answer's leading integer into value; an empty answer leaves value as it is.
-void ReadAnswerNumber(int& value) {
-  const std::string line = ReadAnswerLine();
-  size_t first = 0, last = line.size();
-  while (first < last && line[first] == ' ') ++first;
-  while (last > first && line[last - 1] == ' ') --last;
-  if (first == last) return;
-  size_t i = first;
-  bool negative = false;
-  if (line[i] == '+' || line[i] == '-') negative = line[i++] == '-';
-  long number = 0;
-  while (i < last && line[i] >= '0' && line[i] <= '9' && number < 100000000) number = number * 10 + (line[i++] - '0');
-  value = static_cast<int>(negative ? -number : number);
-}
 
 uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
@@ -79,11 +53,11 @@ void SearchOnce() {
   console::TextBackground(1);
   SayMessage("QBOQUE", 1);
   console::TextBackground(0);
-  query = ReadAnswerLine();
+  query = speech::ReadLineEcho();
   if (query.empty()) return;
 
   SayMessage("QBBUSBRA", 0);
-  const uint8_t key = ReadAnswerKey();
+  const uint8_t key = speech::ReadKeyEcho();
   if (key == 27) {
     SayMessage("QBDESIST", 1);
     return;
@@ -92,7 +66,7 @@ void SearchOnce() {
   if (UpperAscii(key) == 'S') query = "site:br " + query;
 
   SayMessage("QBNIVEL", 0);
-  ReadAnswerNumber(level);
+  speech::ReadNumberEcho(level);
   if (level < 1) {
     SayMessage("QBDESIST", 1);
     return;
@@ -132,7 +106,7 @@ void RunProgram() {
     console::TextBackground(4);
     SayMessage("QBMAISB", 0);
     console::TextBackground(0);
-    key = ReadAnswerKey();
+    key = speech::ReadKeyEcho();
     WriteKeyAndLineEnd(key);
     speech::FlushKeys();
   } while (UpperAscii(key) == 'S');
