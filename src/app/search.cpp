@@ -134,10 +134,11 @@ class PageReader {
   }
 
   bool Open(bool isObject) {
-    Role role = Begin(isObject, !isObject);
-    const bool keeps = (role == Role::kRoot || role == Role::kData || role == Role::kItem) ? isObject
-                       : role == Role::kResults                                            ? !isObject
-                                                                                           : false;
+    const Role role = Begin(isObject, !isObject);
+    // A container of the expected kind carries its role inward; any other is skipped.
+    bool keeps = false;
+    if (role == Role::kRoot || role == Role::kData || role == Role::kItem) keeps = isObject;
+    if (role == Role::kResults) keeps = !isObject;
     frames_.push_back(Frame{keeps ? role : Role::kIgnored});
     return true;
   }
