@@ -228,11 +228,19 @@ void SetToneHooks(ToneStartProc start, ToneStopProc stop) {
 }
 
 void StartTone(int frequency) {
-  if (tones.start) tones.start(frequency);
+  if (tones.start) {
+    tones.start(frequency);
+  } else {
+    PlayToneImage(frequency);
+  }
 }
 
 void StopTone() {
-  if (tones.stop) tones.stop();
+  if (tones.stop) {
+    tones.stop();
+  } else {
+    StopToneImage();
+  }
 }
 
 namespace internal {

@@ -4,6 +4,7 @@
 
 #include "platform/messages.h"
 #include "platform/terminal_backend.h"
+#include "platform/window_backend.h"
 
 namespace platform {
 namespace {
@@ -40,8 +41,11 @@ void CloseBackend() {
 }
 
 std::unique_ptr<ConsoleBackend> CreateInteractiveBackend(bool forceTerminal) {
-  // The window back end plugs in here, ahead of the terminal unless the terminal is forced.
-  (void)forceTerminal;
+  // The window when there is a display and SDL can open a window there, unless the settings
+  // ask for the terminal.
+  if (!forceTerminal && WindowDisplayAvailable()) {
+    if (std::unique_ptr<ConsoleBackend> window = MakeWindowBackend()) return window;
+  }
   if (::isatty(STDIN_FILENO)) return MakeTerminalBackend(STDIN_FILENO, -1);
   return nullptr;
 }
