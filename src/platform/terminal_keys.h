@@ -24,6 +24,7 @@ class TerminalKeyDecoder {
   // unfinished sequence is dropped.
   void Timeout(std::vector<TerminalKeyEvent>& events);
   bool Pending() const { return !pending_.empty(); }
+  size_t PendingBytes() const { return pending_.size(); }
 
  private:
   // Decodes one key at the start of pending_; returns the bytes used, 0 when more are needed.
