@@ -1,5 +1,7 @@
 #include "console/tone.h"
 
+#include <cstddef>
+
 #include "platform/audio.h"
 
 namespace console {
