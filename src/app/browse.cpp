@@ -1,8 +1,141 @@
+// Result browsing: the titles as a spoken menu, the chosen result's opening text, and opening
+// its page in a browser.
 #include "app/browse.h"
 
-namespace app {
+#include <cstdint>
 
-// Placeholder until result browsing is written.
-void BrowseResults(const std::string&, const ResultList&) {}
+#include "app/messages.h"
+#include "app/startup.h"
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "console/menu.h"
+#include "launcher/launcher.h"
+#include "platform/desktop.h"
+#include "platform/paths.h"
+#include "speech/ini.h"
+#include "speech/speak.h"
+
+namespace app {
+namespace {
+
+constexpr size_t kRowWidth = 80;
+constexpr uint8_t kCtrlEnter = 10;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+constexpr unsigned kBeforeLookupMs = 100;
+constexpr unsigned kBrowserStartMs = 5000;
+constexpr unsigned kFrontCheckMs = 500;
+constexpr const char* kProbeFileName = "htmpl.htm";
+// Desktops that tell a file's type by its content see an empty file as empty, not as a page.
+constexpr std::string_view kProbeContent = "<html></html>\n";
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7F'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+const std::string& Title(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 3)]; }
+const std::string& Content(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 2)]; }
+const std::string& Url(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 1)]; }
+
+// The result's text and the reading of it, then the three choices; the key chosen.
+uint8_t ShowResult(const ResultList& results, int c) {
+  ClearFromLine(3);
+  console::WriteLn();
+  console::TextBackground(4);
+  SayMessage("QBTXTINI", 1);
+  console::TextBackground(0);
+  for (const std::string& row : ContentRows(Content(results, c))) console::WriteLn(row);
+  speech::Speak(Content(results, c));
+  speech::PlayBeep();  // after the reading (a key ends it), the keys typed meanwhile dropped
+  console::WriteLn();
+  console::TextBackground(4);
+  SayMessage("QBAPENTW", 1);
+  SayMessage("QBCTLENT", 1);
+  SayMessage("QBESCIGN", 1);
+  console::TextBackground(0);
+  const uint8_t key = console::ReadKey();
+  // An extended key's code follows its 0; left in the queue it would reach the menu as a letter.
+  if (key == 0) console::ReadKey();
+  return key;
+}
+
+}  // namespace
+
+std::vector<std::string> ContentRows(std::string_view content) {
+  std::vector<std::string> rows;
+  std::string_view rest = content;
+  while (!rest.empty()) {
+    std::string_view piece = rest.substr(0, kRowWidth);
+    const size_t blank = piece.find_last_of(' ');
+    piece = blank == std::string_view::npos ? rest.substr(0, kRowWidth) : piece.substr(0, blank + 1);
+    rest = Trimmed(rest.substr(piece.size()));
+    rows.emplace_back(piece);
+  }
+  return rows;
+}
+
+void BrowseResults(const std::string& query, const ResultList& results) {
+  const int count = static_cast<int>(results.size() / 3);
+  for (;;) {
+    console::ClrScr();
+    console::TextBackground(1);
+    console::Write(GetMessageText("QBINIC"));
+    console::WriteLn();
+    console::TextBackground(0);
+    console::WriteLn(query);
+    console::TextBackground(4);
+    SayMessage("QBSELSIT", 1);
+    console::TextBackground(0);
+
+    console::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
+    for (int k = 1; k <= count; ++k) console::MenuAddOption("", Title(results, k));
+    const int c = console::MenuSelect(1);
+    if (c == 0) return;
+
+    const uint8_t key = ShowResult(results, c);
+    if (key == kCtrlEnter) {
+      OpenInDefaultBrowser(Url(results, c));
+    } else if (key == kEnter) {
+      OpenInNavelo(Url(results, c));
+    } else {
+      SayMessage("QBDESIST", 1);
+    }
+    if (key == kEsc) return;
+  }
+}
+
+void OpenInNavelo(const std::string& url) {
+  std::string program = speech::ReadIniValue("TAVIREL", "NAVEGADOR");
+  if (program.empty()) program = kDefaultNavelo;
+  const int result = launcher::RunProgram(program, "", url);
+  if (static_cast<unsigned>(result) < 32) {
+    SayMessage("QBERRNAV", 1);
+    return;
+  }
+  launcher::WaitProgramReturn();
+  speech::WaitWhileSpeechBusy();
+}
+
+void OpenInDefaultBrowser(const std::string& url) {
+  SayMessage("QBABRNAV", 1);
+  speech::WaitWhileSpeechBusy();
+  console::Delay(kBeforeLookupMs);
+  const std::string program = FindDefaultBrowser();
+  launcher::RunProgram(program, "", url);  // a failure shows as the console staying in front
+  console::Delay(kBrowserStartMs);
+  while (!console::ConsoleInFront()) console::Delay(kFrontCheckMs);
+}
+
+std::string FindDefaultBrowser() {
+  const std::string probe = platform::TempDirectory() + kProbeFileName;
+  if (!platform::WriteOwnFile(probe, kProbeContent)) return std::string();
+  const std::string program = platform::DesktopHandlerFor(probe);
+  platform::RemoveFile(probe);
+  return program;
+}
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console {
 
@@ -65,6 +66,17 @@ TimeParts GetTimeParts();
 
 // True while the console window has the input focus (the terminal: always true).
 bool ConsoleHasFocus();
+
+// Starts a program where the user will meet it: a terminal console lends the terminal to the
+// program until it ends; a window console starts it beside itself, detached. The program is
+// started with an argument vector (platform::StartProcess); returns its process id, or 0 when
+// it could not be started (platform::LastStartError tells why).
+int StartProgramFromConsole(std::string_view program, const std::vector<std::string>& arguments,
+                            std::string_view directory);
+// True when the console is in front of the user again: the window has the input focus; a
+// terminal lent to a program is in front once that program has ended, and is then taken back
+// and repainted here.
+bool ConsoleInFront();
 
 [[noreturn]] void CloseConsoleAndHalt();
 // Ctrl+Break or a quit message: ends the program with exit code 255.

@@ -65,6 +65,12 @@ class ConsoleBackend {
 
   virtual bool HasFocus() = 0;
   virtual void Bell() = 0;
+
+  // A terminal lends itself to a program started in it (a text browser, say): raw mode and the
+  // console's screen are left and no key is read until TakeTerminalBack restores both and
+  // repaints. false: there is nothing to lend (a window), and programs run beside the console.
+  virtual bool LendTerminal() { return false; }
+  virtual void TakeTerminalBack() {}
   // Whether key releases are reported (six-key Braille input needs them).
   virtual bool ReportsKeyUp() const = 0;
 

@@ -1,5 +1,6 @@
 #include "platform/headless_backend.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/messages.h"
@@ -32,6 +34,14 @@ struct HeadlessScreen {
   std::string clipboard;
   bool clipboardHasText = false;
   bool clipboardAvailable = true;
+  bool lendsTerminal = false;
+  bool terminalLent = false;
+  int terminalTakenBack = 0;
+};
+
+struct FocusChange {
+  std::chrono::steady_clock::time_point when;
+  bool focused;
 };
 
 // The waker may be called from any thread; the poller waits on this.
@@ -45,6 +55,16 @@ struct Wakeup {
 
 HeadlessScreen screen;
 Wakeup wakeup;
+std::vector<FocusChange> focusChanges;  // main thread only
+
+void ApplyDueFocusChanges() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!focusChanges.empty() && focusChanges.front().when <= now) {
+    const bool focused = focusChanges.front().focused;
+    focusChanges.erase(focusChanges.begin());
+    HeadlessFocus(focused);
+  }
+}
 
 void Wake() {
   {
@@ -55,6 +75,7 @@ void Wake() {
 }
 
 void Poll(int timeoutMs) {
+  ApplyDueFocusChanges();
   std::unique_lock<std::mutex> guard(wakeup.lock);
   if (timeoutMs < 0 && !wakeup.idleBatches.empty() && PendingMessageCount() == 0) {
     std::string batch = std::move(wakeup.idleBatches.front());
@@ -66,6 +87,13 @@ void Poll(int timeoutMs) {
   if (timeoutMs == 0) {
     wakeup.woken = false;
     return;
+  }
+  if (!focusChanges.empty()) {
+    // Wake in time for the next scheduled focus change.
+    const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(focusChanges.front().when -
+                                                                           std::chrono::steady_clock::now());
+    const int dueMs = std::max(1, static_cast<int>(due.count()));
+    if (timeoutMs < 0 || dueMs < timeoutMs) timeoutMs = dueMs;
   }
   if (timeoutMs > 0) {
     wakeup.signal.wait_for(guard, std::chrono::milliseconds(timeoutMs), [] { return wakeup.woken; });
@@ -127,6 +155,16 @@ class HeadlessBackend final : public ConsoleBackend {
   }
   bool HasFocus() override { return screen.focused; }
   void Bell() override { ++screen.bells; }
+  bool LendTerminal() override {
+    if (!screen.lendsTerminal) return false;
+    screen.terminalLent = true;
+    return true;
+  }
+  void TakeTerminalBack() override {
+    if (!screen.terminalLent) return;
+    screen.terminalLent = false;
+    ++screen.terminalTakenBack;
+  }
   bool ReportsKeyUp() const override { return true; }
 };
 
@@ -154,6 +192,7 @@ size_t Index(int column, int row) {
 
 void UseHeadlessBackend() {
   screen = HeadlessScreen{};
+  focusChanges.clear();
   screen.chars.fill(' ');
   screen.fg.fill(7);
   ClearMessages();
@@ -202,6 +241,17 @@ void HeadlessFocus(bool focused) {
   screen.focused = focused;
   PostMessage({focused ? kMsgFocusGained : kMsgFocusLost, 0, 0});
 }
+
+void HeadlessFocusAfter(int milliseconds, bool focused) {
+  const FocusChange change{std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), focused};
+  auto at = focusChanges.begin();
+  while (at != focusChanges.end() && at->when <= change.when) ++at;
+  focusChanges.insert(at, change);
+}
+
+void HeadlessLendsTerminal(bool lends) { screen.lendsTerminal = lends; }
+bool HeadlessTerminalLent() { return screen.terminalLent; }
+int HeadlessTerminalTakenBack() { return screen.terminalTakenBack; }
 
 std::string HeadlessRow(int row) {
   if (row < 1 || row > kRows) return std::string();

@@ -24,6 +24,15 @@ void HeadlessType(std::string_view text);
 // batch is typed (batches in the order given). Scripts a dialogue whose steps drop type-ahead.
 void HeadlessTypeWhenIdle(std::string_view text);
 void HeadlessFocus(bool focused);  // changes the focus and posts the focus message
+// Changes the focus (as HeadlessFocus) once milliseconds have passed, seen by the next poll:
+// a program started beside the console taking the focus and giving it back.
+void HeadlessFocusAfter(int milliseconds, bool focused);
+
+// Makes the back end lend itself to programs the console starts, as a terminal does (off by
+// default: programs run beside it, as beside a window). Lent: until the console takes it back.
+void HeadlessLendsTerminal(bool lends);
+bool HeadlessTerminalLent();
+int HeadlessTerminalTakenBack();  // times the console took the terminal back
 
 // What the console drew. Rows and columns are 1-based like the console's coordinates.
 std::string HeadlessRow(int row);            // the 80 characters of a row

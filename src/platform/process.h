@@ -2,6 +2,8 @@
 // through a shell: no text handed over here (an address, a file name, something the user
 // typed or pasted) can become a command of its own.
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +30,26 @@ int StartProcess(std::string_view program, const std::vector<std::string>& argum
 
 // Collects detached processes that have ended (no zombies left behind). Never waits.
 void ReapDetachedProcesses();
+
+// Why the latest StartProcess gave 0: the errno value of the failure (ENOENT: no such program
+// or directory, EACCES: not executable, ...). 0 after a start that worked.
+int LastStartError();
+
+// True while a process that StartProcess started, detached or not, is still running. An ended
+// one is collected here; an id that is not (or no longer) ours gives false.
+bool ProcessRunning(int pid);
+
+// Full path of the executable that StartProcess would start for program (Windows-1252 text,
+// as program is): a name without "/" or "\" searched in PATH, a path mapped as StartProcess
+// maps it. Empty when there is no executable regular file there.
+std::string FindExecutable(std::string_view program);
+
+// Runs a helper program (argument vector, no shell) with standard input and error on
+// /dev/null and returns what it wrote to standard output (at most maxBytes) when it has ended
+// with status 0. nullopt when it could not be started, failed, or had not ended after
+// timeoutMs (it is then killed). Arguments and output are native (UTF-8) text. Blocks: for
+// short queries of the desktop's helpers only.
+std::optional<std::string> ReadProgramOutput(const std::string& program, const std::vector<std::string>& arguments,
+                                             int timeoutMs, size_t maxBytes = 65536);
 
 }  // namespace platform

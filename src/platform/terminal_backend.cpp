@@ -102,6 +102,15 @@ void Install(int signal, void (*handler)(int)) {
   ::sigaction(signal, &action, &shared.previous[signal]);
 }
 
+// As Install, keeping what was saved to restore at the end.
+void Redirect(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(signal, &action, nullptr);
+}
+
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -164,6 +173,7 @@ class TerminalBackend final : public ConsoleBackend {
   void Close() override {
     if (!open_) return;
     open_ = false;
+    lent_ = false;
     openTerminal = nullptr;
     SetInputHooks(nullptr, nullptr);
     WriteAll(outFd_, kRestoreBytes);
@@ -182,7 +192,7 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   void Present() override {
-    if (!open_ || tooSmall_) return;
+    if (!open_ || tooSmall_ || lent_) return;
     out_.clear();
     screen_.Render(out_);
     if (!out_.empty()) WriteAll(outFd_, out_);
@@ -195,7 +205,8 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   void SetTitle(std::string_view title) override {
-    if (open_) WriteAll(outFd_, "\x1b]0;" + Utf8Title(title) + "\x07");
+    title_ = std::string(title);
+    if (open_ && !lent_) WriteAll(outFd_, "\x1b]0;" + Utf8Title(title) + "\x07");
   }
 
   // The terminal has no clipboard of its own that a program may read: the console keeps one.
@@ -212,7 +223,33 @@ class TerminalBackend final : public ConsoleBackend {
 
   bool HasFocus() override { return true; }
   void Bell() override {
-    if (open_) WriteAll(outFd_, "\x07");
+    if (open_ && !lent_) WriteAll(outFd_, "\x07");
+  }
+
+  // The program gets the terminal as the user had it. Like a shell's foreground job it shares
+  // our process group, so Ctrl+C and Ctrl+\ typed to it must not end us meanwhile.
+  bool LendTerminal() override {
+    if (!open_) return false;
+    if (lent_) return true;
+    lent_ = true;
+    shared.active = 0;
+    Redirect(SIGINT, SIG_IGN);
+    Redirect(SIGQUIT, SIG_IGN);
+    WriteAll(outFd_, kRestoreBytes);
+    ::tcsetattr(inFd_, TCSADRAIN, &saved_);
+    events_.clear();
+    decoder_.Timeout(events_);  // half an escape sequence read before is dropped
+    events_.clear();
+    return true;
+  }
+
+  void TakeTerminalBack() override {
+    if (!open_ || !lent_) return;
+    lent_ = false;
+    Redirect(SIGINT, &OnQuitSignal);
+    Redirect(SIGQUIT, &OnFatalSignal);
+    EnterRawMode();  // what was typed to the program is flushed, the grid drawn afresh
+    SetTitle(title_);
   }
   bool ReportsKeyUp() const override { return false; }
 
@@ -224,6 +261,8 @@ class TerminalBackend final : public ConsoleBackend {
       if (wait < 0 || left < wait) wait = left;
     }
     struct pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    // The terminal's input belongs to the program it is lent to; only wake-ups are seen.
+    if (lent_) fds[0].fd = -1;
     const int ready = ::poll(fds, inputEnded_ ? 0 : 2, wait);
     if (ready < 0 && errno != EINTR) return;
     if (ready > 0 && (fds[1].revents & POLLIN)) ReadWakePipe();
@@ -296,10 +335,10 @@ class TerminalBackend final : public ConsoleBackend {
             PostMessage({kMsgQuit, 0, 0});
             break;
           case 'w':
-            if (open_) CheckSize();
+            if (open_ && !lent_) CheckSize();
             break;
           case 'c':
-            if (open_) EnterRawMode();
+            if (open_ && !lent_) EnterRawMode();
             break;
           default:
             break;  // a wake-up only
@@ -339,6 +378,7 @@ class TerminalBackend final : public ConsoleBackend {
   int outFd_;
   bool ownsOut_;
   bool open_ = false;
+  bool lent_ = false;  // a program started in the terminal has it
   bool tooSmall_ = false;
   bool inputEnded_ = false;
   struct termios saved_ {};
@@ -350,6 +390,7 @@ class TerminalBackend final : public ConsoleBackend {
   std::string out_;
   std::string clipboard_;
   bool clipboardHasText_ = false;
+  std::string title_;
 };
 
 }  // namespace

@@ -147,8 +147,9 @@ TEST_F(SpineTest, BrazilAnswerDecidesThePrefixAndNothingFoundIsSaid) {
 TEST_F(SpineTest, LevelAboveFourFetchesFourPages) {
   Start();
   for (int i = 0; i < 6; ++i) server_.QueueBytes(FullPage());
-  // Esc keys after the answers, for the result menu.
-  platform::HeadlessType("gatos\rn9\r\x1b\x1b\x1b");
+  // Esc for the result menu, typed when it waits: the tone after each page drops type-ahead.
+  platform::HeadlessType("gatos\rn9\r");
+  platform::HeadlessTypeWhenIdle("\x1b");
   app::SearchOnce();
   EXPECT_EQ(Requests().size(), 4u);
 }

@@ -1,0 +1,169 @@
+// The program launcher: an argument vector for every start, never a shell, so nothing an
+// address or a file name holds can become a command or an option of its own.
+#include "launcher/launcher.h"
+
+#include <cerrno>
+
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "speech/config.h"
+#include "speech/ini.h"
+#include "speech/speak.h"
+
+namespace launcher {
+namespace {
+
+// What opens documents and addresses that are not programs themselves.
+constexpr const char* kDesktopOpener = "xdg-open";
+constexpr int kDepartureChecks = 50;
+constexpr unsigned kCheckPauseMs = 100;
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7F'; }
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// Blanks separate words; double quotes group (\" and \\ inside them stand for " and \).
+// Nothing is expanded.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"') {
+        quoted = false;
+      } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+        word += text[++i];
+      } else {
+        word += c;
+      }
+    } else if (IsBlankOrControl(c)) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      inWord = true;
+      if (c == '"') {
+        quoted = true;
+      } else {
+        word += c;
+      }
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+// A text beginning with "-" would be read as an option; "./-x" names the same relative
+// reference and cannot be.
+std::string NotAnOption(std::string_view text) {
+  std::string out(text);
+  if (!out.empty() && out.front() == '-') out.insert(0, "./");
+  return out;
+}
+
+std::string Unquoted(const std::string& file) {
+  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') return file.substr(1, file.size() - 2);
+  return file;
+}
+
+// An address the desktop opens: scheme://..., mailto:..., or www....
+bool IsAddress(std::string_view text) {
+  if (text.starts_with("www.") || text.starts_with("mailto:")) return true;
+  const size_t colon = text.find("://");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = text[i];
+    const bool schemeChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                            c == '-' || c == '.';
+    if (!schemeChar) return false;
+  }
+  return true;
+}
+
+int FailureOf(int error) {
+  switch (error) {
+    case ENOENT: return kRunFileNotFound;
+    case ENOTDIR: return kRunPathNotFound;
+    case EACCES:
+    case EPERM: return kRunAccessDenied;
+    case ENOEXEC: return kRunBadFormat;
+    default: return kRunOutOfResources;
+  }
+}
+
+int Open(const OpenRequest& request, std::string_view directory) {
+  const std::string file = Unquoted(request.file);
+  if (file.empty()) return kRunFileNotFound;
+  if (!directory.empty() && !platform::DirectoryExists(directory)) return kRunPathNotFound;
+  int pid = 0;
+  const std::string executable = platform::FindExecutable(file);
+  if (!executable.empty()) {
+    pid = console::StartProgramFromConsole(executable, request.arguments, directory);
+  } else if (IsAddress(file) || platform::FileExists(file) || platform::DirectoryExists(file)) {
+    // A document takes no parameters of ours; its program gets the document alone.
+    pid = console::StartProgramFromConsole(kDesktopOpener, {NotAnOption(file)}, directory);
+    if (pid == 0 && platform::LastStartError() == ENOENT) return kRunNoAssociation;
+  } else {
+    return kRunFileNotFound;
+  }
+  return pid != 0 ? kRunStarted : FailureOf(platform::LastStartError());
+}
+
+}  // namespace
+
+OpenRequest PrepareOpen(std::string_view program, std::string_view parameters) {
+  OpenRequest request;
+  request.file = Trimmed(program);
+  std::string own;
+  if (request.file.size() > 1 && request.file.front() == '"') {
+    const size_t close = request.file.find('"', 1);
+    if (close != std::string::npos) {
+      own = Trimmed(std::string_view(request.file).substr(close + 1));
+      request.file.resize(close + 1);
+    }
+  }
+  request.parameters = own.empty() ? std::string(parameters) : own + " " + std::string(parameters);
+  request.arguments = Words(own);
+  if (!parameters.empty()) request.arguments.push_back(NotAnOption(parameters));
+  return request;
+}
+
+int RunProgramShow(std::string_view program, std::string_view directory, std::string_view parameters, int show) {
+  (void)show;
+  const OpenRequest request = PrepareOpen(program, parameters);
+  speech::WaitWhileSpeechBusy();
+  return Open(request, directory);
+}
+
+int RunProgram(std::string_view program, std::string_view directory, std::string_view parameters) {
+  return RunProgramShow(program, directory, parameters, kShowNormal);
+}
+
+void WaitProgramReturn() {
+  const int settle = SettleTime();
+  // Departure: the program has at most about 5 seconds to come to the front.
+  for (int check = 1; check <= kDepartureChecks; ++check) {
+    console::Delay(kCheckPauseMs);
+    if (check < kDepartureChecks && !console::ConsoleInFront()) break;
+  }
+  // Return: without limit.
+  do {
+    console::Delay(kCheckPauseMs);
+  } while (!console::ConsoleInFront());
+  console::Delay(static_cast<unsigned>(settle));
+}
+
+int SettleTime() {
+  const speech::IniInteger number = speech::IniIntegerValue(Trimmed(speech::ReadIniValue("KALIMO", "TEMPOESPERAPROGVOLTAR")));
+  return number.valid ? (number.value & 0xFFFF) : kDefaultSettleMs;
+}
+
+}  // namespace launcher

@@ -1,0 +1,54 @@
+// Starting a program, or opening a document or address with the desktop's program for it, and
+// waiting until the user is back at the console.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace launcher {
+
+// Results of RunProgram: below 32 a failure, as the callers expect of a shell.
+constexpr int kRunOutOfResources = 0;
+constexpr int kRunFileNotFound = 2;
+constexpr int kRunPathNotFound = 3;  // the directory to start in is missing
+constexpr int kRunAccessDenied = 5;
+constexpr int kRunBadFormat = 11;
+constexpr int kRunNoAssociation = 31;  // a document, but nothing to open it with
+constexpr int kRunStarted = 42;
+
+constexpr int kShowNormal = 1;
+// Settle time after the console is in front again when TEMPOESPERAPROGVOLTAR gives none.
+constexpr int kDefaultSettleMs = 500;
+
+// How a program text and parameters are handed over. The program text may be a path in double
+// quotes followed by arguments of its own: the path (quotes kept) is the file, and those
+// arguments go before the caller's parameters.
+struct OpenRequest {
+  std::string file;        // trimmed program text; a quoted path keeps its quotes
+  std::string parameters;  // the arguments of the program text, a blank, the parameters
+  // What the program receives as argv[1], ...: the words of the program text's own arguments
+  // (blanks separate them, double quotes group, no expansion of any kind), then the caller's
+  // parameters as one single argument whatever characters they hold, made unable to pass for
+  // an option when they begin with "-" ("./-x"). Empty parameters give no argument.
+  std::vector<std::string> arguments;
+};
+OpenRequest PrepareOpen(std::string_view program, std::string_view parameters);
+
+// Starts program (an executable by path or by name on PATH) with the parameters, or opens
+// the document or address it names with the desktop's program (xdg-open), in directory (empty:
+// the current one), once speech in progress has ended. Never through a shell. show is accepted
+// for the callers' sake; the desktop decides how a window appears. Returns kRunStarted or a
+// failure below 32.
+int RunProgramShow(std::string_view program, std::string_view directory, std::string_view parameters, int show);
+int RunProgram(std::string_view program, std::string_view directory, std::string_view parameters);
+
+// Waits until the started program has come to the front (at most about 5 seconds) and the
+// console is in front again (without limit), then lets the settle time pass. Window messages
+// keep flowing.
+void WaitProgramReturn();
+
+// The settle time: TEMPOESPERAPROGVOLTAR of section KALIMO, trimmed, when it is wholly a whole
+// number (its low 16 bits), otherwise kDefaultSettleMs.
+int SettleTime();
+
+}  // namespace launcher
