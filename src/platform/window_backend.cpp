@@ -35,6 +35,14 @@ WindowBackend* openWindow = nullptr;
 
 SDL_Rect ToSdl(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 
+// Linux display servers keep Ctrl+Alt+F1 ... F12 for switching consoles, so the keys that
+// change the Braille mode never arrive there; Ctrl+Shift+F11 and F12 stand in for them.
+uint32_t BrailleSwitchBits(uint32_t virtualKey, uint32_t bits) {
+  const bool switchKey = virtualKey == vk::kF11 || virtualKey == vk::kF12;
+  if (switchKey && (bits & kModCtrl) && (bits & kModShift) && !(bits & kModAlt)) return kModCtrl | kModAlt;
+  return bits;
+}
+
 class WindowBackend final : public ConsoleBackend {
  public:
   explicit WindowBackend(SDL_Window* window) : window_(window) {}
@@ -115,12 +123,13 @@ class WindowBackend final : public ConsoleBackend {
     if (!target) return;
     ++presents_;
     const PixelRect dirty = picture_->TakeDirty();
+    const PixelRect whole{0, 0, target->w, target->h};
     if (magnifying_) {
       DrawMagnified(target);
       SDL_UpdateWindowSurface(window_);
+      lastUpdate_ = whole;
       return;
     }
-    const PixelRect whole{0, 0, target->w, target->h};
     if (fullRedraw_) {
       fullRedraw_ = false;
       SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
@@ -128,6 +137,7 @@ class WindowBackend final : public ConsoleBackend {
       caretOnScreen_ = {};
       DrawCaret(target, whole);
       SDL_UpdateWindowSurface(window_);
+      lastUpdate_ = whole;
       return;
     }
     SDL_Rect updates[3];
@@ -145,6 +155,8 @@ class WindowBackend final : public ConsoleBackend {
     const PixelRect caret = DrawCaret(target, whole);
     if (!caret.Empty()) updates[count++] = ToSdl(caret);
     if (count > 0) SDL_UpdateWindowSurfaceRects(window_, updates, count);
+    lastUpdate_ = {};
+    for (int i = 0; i < count; ++i) lastUpdate_ = Union(lastUpdate_, {updates[i].x, updates[i].y, updates[i].w, updates[i].h});
   }
 
   void ShowCaret(int column, int row) override {
@@ -201,7 +213,7 @@ class WindowBackend final : public ConsoleBackend {
   }
 
   WindowView View() const {
-    return {picture_.get(), &font_, window_ ? SDL_GetWindowID(window_) : 0, presents_};
+    return {picture_.get(), &font_, window_ ? SDL_GetWindowID(window_) : 0, presents_, lastUpdate_};
   }
 
   void Poll(int timeoutMs) {
@@ -297,7 +309,7 @@ class WindowBackend final : public ConsoleBackend {
         lastKeycode_ = key.sym;
         lastMod_ = key.mod;
         const uint32_t virtualKey = WindowVirtualKey(key.scancode, key.sym, key.mod);
-        const uint32_t bits = WindowModifierBits(key.mod);
+        const uint32_t bits = BrailleSwitchBits(virtualKey, WindowModifierBits(key.mod));
         if (virtualKey != 0) PostKeyDown(virtualKey, bits);
         if (const uint8_t c = WindowControlCharacter(virtualKey, key.sym, key.mod)) PostMessage({kMsgChar, c, bits});
         break;
@@ -305,7 +317,7 @@ class WindowBackend final : public ConsoleBackend {
       case SDL_KEYUP: {
         const SDL_Keysym& key = event.key.keysym;
         const uint32_t virtualKey = WindowVirtualKey(key.scancode, key.sym, key.mod);
-        const uint32_t bits = WindowModifierBits(key.mod);
+        const uint32_t bits = BrailleSwitchBits(virtualKey, WindowModifierBits(key.mod));
         // Releases of system keys (Alt alone, F10) belong to the system, as their presses do.
         const bool systemKey = ((bits & kModAlt) && !(bits & kModCtrl)) || virtualKey == vk::kF10;
         if (virtualKey != 0 && !systemKey) PostMessage({kMsgKeyUp, virtualKey, bits});
@@ -367,6 +379,7 @@ class WindowBackend final : public ConsoleBackend {
   SDL_Surface* pictureSurface_ = nullptr;  // over picture_'s pixels
   bool fullRedraw_ = true;
   int presents_ = 0;
+  PixelRect lastUpdate_;
 
   bool caretShown_ = false;
   bool caretLit_ = false;

@@ -22,6 +22,7 @@ struct WindowView {
   const CellFont* font = nullptr;
   uint32_t windowId = 0;  // SDL's window id, for events made up by tests
   int presents = 0;       // pictures handed to the window
+  PixelRect lastUpdate;   // the part of the window the last of them changed
 };
 WindowView OpenWindowView();
 
