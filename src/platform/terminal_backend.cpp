@@ -89,6 +89,9 @@ void OnOtherSignal(int signal) {
     stop.sa_handler = SIG_DFL;
     ::sigaction(SIGTSTP, &stop, nullptr);
     ::raise(SIGTSTP);
+    // Here after the continue, or at once when the stop was not carried out (a process group
+    // without a shell's job control): either way the terminal is taken back.
+    Notify('c');
   } else if (signal == SIGCONT) {
     Notify('c');
   }
@@ -296,7 +299,7 @@ class TerminalBackend final : public ConsoleBackend {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(inFd_, TCSAFLUSH, &raw);
     shared.active = 1;
-    Install(SIGTSTP, &OnOtherSignal);
+    Redirect(SIGTSTP, &OnOtherSignal);  // again after a stop; what was there before stays saved
     WriteAll(outFd_, kEnterBytes);
     screen_.Invalidate();
     CheckSize();
