@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <vector>
 
@@ -32,13 +34,27 @@ bool Exists(const std::string& native) {
   return ::stat(native.c_str(), &info) == 0;
 }
 
-// Finds an entry of dir whose name equals name ignoring ASCII case; empty when none.
+// Upper case by the Windows-1252 rules, accented letters included (the original file
+// system ignored their case too).
+std::string UpperCp1252(std::string text) {
+  for (char& c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 224 && b <= 254 && b != 247)) c = static_cast<char>(b - 32);
+  }
+  return text;
+}
+
+// Finds an entry of dir whose name equals name (both UTF-8) ignoring case; empty when none.
 std::string FindCaseless(const std::string& dir, const std::string& name) {
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!handle) return std::string();
+  const std::string wanted = UpperCp1252(Utf8ToCp1252(name));
   std::string found;
   while (dirent* entry = ::readdir(handle)) {
-    if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+    const std::string candidate = UpperCp1252(Utf8ToCp1252(entry->d_name));
+    const bool same = wanted.empty() || candidate.empty() ? ::strcasecmp(entry->d_name, name.c_str()) == 0
+                                                          : candidate == wanted;
+    if (same) {
       found = entry->d_name;
       break;
     }
@@ -71,8 +87,13 @@ void SetDataDir(const std::string& dir) {
 
 std::string MapDefaultPath(std::string_view path) {
   static constexpr std::string_view kDefaultRoot = "c:\\tesmar";
+  auto sameChar = [](char a, char b) {
+    if (a == '/') a = '\\';
+    if (b == '/') b = '\\';
+    return ::tolower(static_cast<unsigned char>(a)) == ::tolower(static_cast<unsigned char>(b));
+  };
   if (path.size() >= kDefaultRoot.size() &&
-      ::strncasecmp(path.data(), kDefaultRoot.data(), kDefaultRoot.size()) == 0 &&
+      std::equal(kDefaultRoot.begin(), kDefaultRoot.end(), path.begin(), sameChar) &&
       (path.size() == kDefaultRoot.size() || path[kDefaultRoot.size()] == '\\' ||
        path[kDefaultRoot.size()] == '/')) {
     std::string rest(path.substr(kDefaultRoot.size()));

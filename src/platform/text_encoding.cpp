@@ -42,9 +42,24 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
-std::string Utf8ToCp1252(std::string_view text) {
+namespace {
+
+// Opening a converter costs far more than converting a search result's title, so each
+// thread keeps one open for its life.
+struct Utf8Decoder {
   iconv_t cd = iconv_open("WINDOWS-1252", "UTF-8");
+  ~Utf8Decoder() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+};
+
+}  // namespace
+
+std::string Utf8ToCp1252(std::string_view text) {
+  thread_local Utf8Decoder decoder;
+  iconv_t cd = decoder.cd;
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   std::string out;
   out.reserve(text.size());
   char* in = const_cast<char*>(text.data());
@@ -76,7 +91,6 @@ std::string Utf8ToCp1252(std::string_view text) {
     malformed = true;  // EINVAL: incomplete sequence at the end
     break;
   }
-  iconv_close(cd);
   if (malformed) return std::string();
   return out;
 }

@@ -1,0 +1,55 @@
+#include "platform/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Conversion {
+  const char* cp1252;
+  const char* utf8;
+};
+
+// Pairs that must convert both ways.
+constexpr Conversion kBothWays[] = {
+    {"", ""},
+    {"abc", "abc"},
+    {"caf\xE9", "caf\xC3\xA9"},
+    {"S\xE3o Paulo", "S\xC3\xA3o Paulo"},
+    {"\x80", "\xE2\x82\xAC"},           // euro sign
+    {"\x93x\x94", "\xE2\x80\x9Cx\xE2\x80\x9D"},  // curly quotes
+    {"\xFF", "\xC3\xBF"},
+};
+
+TEST(TextEncoding, ConvertsBothWays) {
+  for (const Conversion& c : kBothWays) {
+    EXPECT_EQ(platform::Cp1252ToUtf8(c.cp1252), c.utf8) << c.cp1252;
+    EXPECT_EQ(platform::Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+  }
+}
+
+TEST(TextEncoding, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+  EXPECT_EQ(platform::Utf8ToCp1252("a\xE6\x97\xA5" "b"), "a?b");       // a CJK character
+  EXPECT_EQ(platform::Utf8ToCp1252("\xF0\x9F\x98\x80!"), "?!");        // an emoji
+}
+
+TEST(TextEncoding, MalformedUtf8GivesNothing) {
+  for (const char* bad : {"\xC3", "abc\xC3", "\xFF", "a\x80" "b", "\xE2\x82"}) {
+    EXPECT_EQ(platform::Utf8ToCp1252(bad), "") << bad;
+  }
+}
+
+TEST(TextEncoding, EveryPrintableByteSurvivesTheRoundTrip) {
+  for (int b = 32; b < 256; ++b) {
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) continue;  // code page holes
+    std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(platform::Utf8ToCp1252(platform::Cp1252ToUtf8(one)), one) << b;
+  }
+}
+
+TEST(TextEncoding, ConverterStateDoesNotLeakBetweenCalls) {
+  EXPECT_EQ(platform::Utf8ToCp1252("\xC3"), "");
+  EXPECT_EQ(platform::Utf8ToCp1252("\xA9"), "");
+  EXPECT_EQ(platform::Utf8ToCp1252("ok"), "ok");
+}
+
+}  // namespace
