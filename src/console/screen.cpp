@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 
 #include "console/console.h"
 #include "console/internal.h"
@@ -13,6 +14,7 @@
 #include "console/settings.h"
 #include "platform/backend.h"
 #include "platform/paths.h"
+#include "platform/text_encoding.h"
 
 namespace console {
 
@@ -143,7 +145,10 @@ void ConsoleStart() {
     std::atexit(&ConsoleExit);
     std::set_terminate(&OnTerminate);
   }
-  std::string path = platform::ExecutableDir();
+  // The initial caption is the program file's full path, as the system names it.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::string path = error ? std::string() : platform::Utf8ToCp1252(program.string());
   screen.title = path.substr(0, kMaxInitialTitle);
 }
 

@@ -307,4 +307,15 @@ TEST_F(ConsoleTest, CloseDrainsTheKeyQueueFirst) {
       ::testing::ExitedWithCode(255), "");
 }
 
+TEST_F(ConsoleTest, InitialTitleIsTheProgramPath) {
+  EXPECT_EXIT(
+      {
+        console::ConsoleStart();
+        console::InitConsole();
+        std::fprintf(stderr, "[%s]", platform::HeadlessTitle().c_str());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[/.*/console_test\\]");
+}
+
 }  // namespace
