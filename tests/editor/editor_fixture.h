@@ -35,7 +35,8 @@ constexpr uint8_t kMarker = 127;
 inline const std::vector<std::string>& ExtraNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> all = {"_0",      "_DEL",    "_APFCPO", "_APICPO", "_CPOAPA", "_FALACI",
-                                    "_FALDLG", "_VELOC",  "_FON97",  "_FON65",  "dtmf_#",  "dtmf_X"};
+                                    "_FALDLG", "_VELOC",  "_FON97",  "_FON65",  "dtmf_#",  "dtmf_X",
+                                    "QBSIM"};
     for (char d = '0'; d <= '9'; ++d) all.push_back(std::string("dtmf_") + d);
     const auto& known = speech_testing::RecordingNames();
     for (int code = 32; code <= 126; ++code) {
@@ -104,7 +105,10 @@ class EditorTest : public SpeechTest {
     SpeechTest::SetUp();
     const auto& names = ExtraNames();
     if (speech_testing::RecordingNames().size() >= kMarker) FAIL() << "recording values overlap the marker";
-    for (size_t i = 0; i < names.size(); ++i) settings_.dir().Write("som/letras/" + names[i] + ".wav", ExtraRecording(i));
+    for (size_t i = 0; i < names.size(); ++i) {
+      const bool message = names[i].starts_with("QB");
+      settings_.dir().Write((message ? "som/tavirel/" : "som/letras/") + names[i] + ".wav", ExtraRecording(i));
+    }
     script.clear();
     console::InitConsole();  // the headless back end registers its input hooks here; ours replace them
     platform::SetInputHooks(&ScriptedPoll, nullptr);
