@@ -10,10 +10,12 @@
 //   "typing": the previous echo ended a moment ago (the sound stream is still open);
 //   "first key": the stream has to be opened.
 // FastTypingEcho: keys 30 ms apart, each cutting the previous echo short; the same moment,
-//   measured for every key of the burst.
+//   measured for every key of the burst (mean as the time, median, 95th percentile and
+//   maximum as counters).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -87,9 +89,18 @@ bool WaitForFirstSample(int64_t after) {
 void PressLetter(char c) { platform::HeadlessPress(platform::vk::kA + static_cast<uint32_t>(c - 'a'), 0, static_cast<uint8_t>(c)); }
 void PressEnter() { platform::HeadlessPress(platform::vk::kReturn, 0, 13); }
 
-double PeriodMs() {
+// The device period of the open stream, noted while an echo plays (the stream may be closed
+// when the benchmark ends).
+std::atomic<double> periodMs{0};
+void NotePeriod() {
   const platform::AudioTimes times = platform::AudioDeviceTimes();
-  return times.deviceRate ? 1000.0 * times.periodFrames / times.deviceRate : 0;
+  if (times.deviceRate) periodMs = 1000.0 * times.periodFrames / times.deviceRate;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
 // Types keys from another thread into one EditField call; latencies in seconds, one per key.
@@ -102,6 +113,7 @@ std::vector<double> TypeIntoField(int keys, std::chrono::milliseconds before, st
       const int64_t pressed = platform::AudioClockNow();
       PressLetter(static_cast<char>('a' + k % 26));
       if (!WaitForFirstSample(pressed)) failed = true;
+      NotePeriod();
       latencies.push_back((platform::AudioDeviceTimes().firstBlockByte - pressed) / 1e9);
       std::this_thread::sleep_for(gap);
     }
@@ -128,7 +140,7 @@ void KeyToEcho(benchmark::State& state) {
     }
     state.SetIterationTime(latencies.front());
   }
-  state.counters["period_ms"] = PeriodMs();
+  state.counters["period_ms"] = periodMs.load();
   state.SetLabel(typing ? "typing" : "first key");
 }
 BENCHMARK(KeyToEcho)->Arg(1)->Arg(0)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
@@ -136,7 +148,7 @@ BENCHMARK(KeyToEcho)->Arg(1)->Arg(0)->UseManualTime()->Iterations(30)->Unit(benc
 void FastTypingEcho(benchmark::State& state) {
   SetUpOnce();
   platform::SetAudioLinger(2000);
-  double worst = 0;
+  std::vector<double> all;
   for (auto _ : state) {
     const std::vector<double> latencies = TypeIntoField(20, std::chrono::milliseconds(20), std::chrono::milliseconds(30));
     if (latencies.empty()) {
@@ -144,14 +156,14 @@ void FastTypingEcho(benchmark::State& state) {
       break;
     }
     double sum = 0;
-    for (double latency : latencies) {
-      sum += latency;
-      worst = std::max(worst, latency);
-    }
+    for (double latency : latencies) sum += latency;
+    all.insert(all.end(), latencies.begin(), latencies.end());
     state.SetIterationTime(sum / static_cast<double>(latencies.size()));
   }
-  state.counters["worst_ms"] = worst * 1000;
-  state.counters["period_ms"] = PeriodMs();
+  state.counters["p50_ms"] = Percentile(all, 0.5) * 1000;
+  state.counters["p95_ms"] = Percentile(all, 0.95) * 1000;
+  state.counters["max_ms"] = Percentile(all, 1.0) * 1000;
+  state.counters["period_ms"] = periodMs.load();
 }
 BENCHMARK(FastTypingEcho)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
