@@ -63,13 +63,20 @@ class TerminalEndToEnd : public ::testing::Test {
     dir_ = pattern;
     fs::create_directories(dir_ + "/config/kalimo");
     fs::create_directories(dir_ + "/start");
-    std::ofstream(dir_ + "/config/kalimo/KALIMO.INI")
-        << "[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" << testserver::UnusedPort() << "\n";
+    WriteSettings(true);
     socket_ = "tavirel-e2e-" + std::to_string(::getpid());
   }
   void TearDown() override {
     Tmux("kill-server");
     fs::remove_all(dir_);
+  }
+
+  // The terminal is asked for in the settings, or chosen because there is no display.
+  void WriteSettings(bool terminalSetting) {
+    std::ofstream(dir_ + "/config/kalimo/KALIMO.INI")
+        << "[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" << testserver::UnusedPort() << "\n"
+        << (terminalSetting ? "[VIDEO]\nTERMINAL=Sim\n" : "");
+    withoutDisplay_ = !terminalSetting;
   }
 
   std::string Tmux(const std::string& args) { return Shell("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }
@@ -79,6 +86,7 @@ class TerminalEndToEnd : public ::testing::Test {
   void Start(int cols, int rows) {
     const std::string inner = "echo $$ > " + Quote(dir_ + "/pid") + "; exec " + Quote(TAVIREL_BINARY);
     const std::string script = "cd " + Quote(dir_ + "/start") + "; stty -g > " + Quote(dir_ + "/before") +
+                               (withoutDisplay_ ? "; unset DISPLAY WAYLAND_DISPLAY" : "") +
                                "; XDG_CONFIG_HOME=" + Quote(dir_ + "/config") +
                                " SDL_AUDIODRIVER=dummy sh -c " + Quote(inner) + "; echo $? > " +
                                Quote(dir_ + "/code") + "; stty -g > " + Quote(dir_ + "/after") + "; sleep 600";
@@ -130,12 +138,14 @@ class TerminalEndToEnd : public ::testing::Test {
 
   std::string dir_;
   std::string socket_;
+  bool withoutDisplay_ = false;
 };
 
 const std::string kGreeting = "Acesso r\xC3\xA1pido ao Google - v.1.0";
 const std::string kPrompt = "Google - o que voc\xC3\xAA deseja buscar?";
 
 TEST_F(TerminalEndToEnd, ASearchThatFindsNothingThenNoMoreSearches) {
+  WriteSettings(false);
   Start(100, 30);
   ASSERT_TRUE(WaitFor(kPrompt, 4));
   EXPECT_EQ(Row(1), kGreeting);
