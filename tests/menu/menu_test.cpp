@@ -102,10 +102,12 @@ TEST_F(MenuTest, JumpsToEitherEndAndByTen) {
 
 TEST_F(MenuTest, LetterSearchIgnoresLeadingBlanksAndCaseAndDoesNotWrap) {
   Said({"Brasil", "  banco", "Carro"});
-  Type("bbbc");
+  // b: banco; b: none after it; b: from the top again, Brasil; c: Carro; b: none after the
+  // last option either; c: from the top, Carro.
+  Type("bbbcbc");
   Enter();
   const Chosen chosen = Select(1);
-  EXPECT_EQ(chosen.heard, (Sounds{"_um", "_dois", "beep", "_um", "_tres"}));
+  EXPECT_EQ(chosen.heard, (Sounds{"_um", "_dois", "beep", "_um", "_tres", "beep", "_tres"}));
   EXPECT_EQ(chosen.result, 3);
   EXPECT_EQ(console::MenuLastChoice, "Carro");
 }
