@@ -132,7 +132,11 @@ class WindowBackend final : public ConsoleBackend {
     }
     if (fullRedraw_) {
       fullRedraw_ = false;
-      SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+      // Black where the window is larger than the grid; the picture covers the rest.
+      const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+      SDL_Rect right{picture_->Width(), 0, target->w, target->h}, below{0, picture_->Height(), target->w, target->h};
+      SDL_FillRect(target, &right, black);
+      SDL_FillRect(target, &below, black);
       SDL_BlitSurface(pictureSurface_, nullptr, target, nullptr);
       caretOnScreen_ = {};
       DrawCaret(target, whole);
