@@ -17,7 +17,7 @@ constexpr uint8_t kBlank = ' ';
 constexpr int kSelectionBackground = 8;
 constexpr size_t kPasteTailLimit = 999;  // characters kept after pasted text
 
-// Key codes (Part of the console's key table).
+// Key codes as the console's key queue gives them.
 enum : int {
   kCtrlC = 3, kCtrlD = 4, kBackspace = 8, kTab = 9, kCtrlEnter = 10, kCtrlK = 11, kEnter = 13,
   kCtrlS = 19, kCtrlU = 21, kCtrlV = 22, kCtrlY = 25, kEsc = 27, kCtrlBackslash = 28,
@@ -408,6 +408,7 @@ int EditField(std::string& text, int x, int y, bool editable, int width, int max
     bool ended = false;
     if (key == 0) {
       if (shift) {
+        // Starts empty rather than with one end missing, which Delete and paste would misread.
         if (!f.HasSelection()) f.selStart = f.selEnd = f.cursor;
       } else if (ext != kPaste && ext != kCopy) {
         DropSelection(f);
