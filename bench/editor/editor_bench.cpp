@@ -55,6 +55,11 @@ std::string LettersDir() {
     }
     return path;
   }();
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() { std::filesystem::remove_all(path); }
+  };
+  static const Cleanup cleanup{dir};  // made after dir, so gone before it
   return dir;
 }
 
