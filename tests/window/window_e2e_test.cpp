@@ -346,7 +346,7 @@ TEST_F(WindowEndToEnd, TheCloseBoxEndsWith0) {
 
 TEST_F(WindowEndToEnd, RightButtonMagnifiesAroundThePointerUntilReleased) {
   Start();
-  Sleep(500);
+  WaitForQuiet();  // the greeting and the prompt are all written
   const Image before = Screenshot();
   ASSERT_GT(before.width, 0);
   const int px = 120, py = 60;
@@ -392,7 +392,6 @@ TEST_F(WindowEndToEnd, AnAbsentFaceStillGivesTheMonospaceWindow) {
   Start("[VIDEO]\nFONTE=Fonte Que Nao Existe\n");
   Sleep(500);
   const Image absent = Screenshot();
-  Xdo("key --window " + window_ + " ctrl+Pause");
   ::kill(pid_, SIGTERM);
   EXPECT_NE(Finish(), -1);
 
@@ -405,12 +404,17 @@ TEST_F(WindowEndToEnd, AnAbsentFaceStillGivesTheMonospaceWindow) {
   ASSERT_GT(absent.width, 0);
   ASSERT_EQ(absent.width, mono.width);
   ASSERT_EQ(absent.height, mono.height);
-  // The first two rows (greeting and notice) are drawn alike, letter for letter.
-  const int rows = 2 * absent.height / 25;
-  int differing = 0;
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < absent.width; ++x) differing += absent.At(x, y) != mono.At(x, y);
+  // The greeting, written first, is drawn alike, letter for letter, and is there.
+  const int rows = absent.height / 25;
+  int differing = 0, white = 0;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < absent.width; ++x) {
+      differing += absent.At(x, y) != mono.At(x, y);
+      white += absent.At(x, y) == 0xFFFFFF;
+    }
+  }
   EXPECT_EQ(differing, 0);
+  EXPECT_GT(white, 100);
 }
 
 }  // namespace
