@@ -258,6 +258,22 @@ TEST_F(BrowseTest, ScreenWhileTheChoiceIsAsked) {
   EXPECT_NE(std::search(heard.begin(), heard.end(), spoken.begin(), spoken.end()), heard.end());
 }
 
+// Nothing is written below a long menu before the screen is cleared, so it never scrolls the
+// heading and the query away.
+TEST_F(BrowseTest, WithManyResultsTheHeadingAndQueryStayWhileTheChoiceIsAsked) {
+  Strings titles;
+  for (int n = 1; n <= 25; ++n) titles.push_back("Resultado " + std::to_string(n));
+  Press(vk::kEnd);
+  Enter();
+  Strings rows;
+  Then([&] {
+    for (int r = 1; r <= 6; ++r) rows.push_back(RowText(r));
+    platform::HeadlessType("\x1b");
+  });
+  Browse(Results(titles));
+  EXPECT_EQ(rows, (Strings{kInic, kQuery, "", kOpening, "Resumo", "25"}));
+}
+
 TEST_F(BrowseTest, ContentRowsOnTheScreen) {
   const struct {
     std::string content;
