@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,6 +132,54 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// Libraries below us (the sound server's client, SDL) print diagnostics on standard error,
+// which would land in the middle of the grid. While the grid is ours such lines go to a log
+// file instead; a program we lend the terminal to gets the real standard error back.
+std::string StderrLogPath() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string dir;
+  if (state && *state) {
+    dir = std::string(state) + "/kalimo";
+  } else if (home && *home) {
+    dir = std::string(home) + "/.local/state/kalimo";
+  } else {
+    return "/dev/null";
+  }
+  // Create the directory and its parents; a failure just sends the lines to /dev/null.
+  for (size_t slash = dir.find('/', 1); ; slash = dir.find('/', slash + 1)) {
+    ::mkdir(dir.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+  return dir + "/tavirel.log";
+}
+
+class StderrDiversion {
+ public:
+  void Divert(int terminalFd) {
+    if (saved_ >= 0 || !::isatty(STDERR_FILENO) || !SameDevice(STDERR_FILENO, terminalFd)) return;
+    int log = ::open(StderrLogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (log < 0) log = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (log < 0) return;
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0) ::dup2(log, STDERR_FILENO);
+    ::close(log);
+  }
+  void Restore() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  static bool SameDevice(int a, int b) {
+    struct stat sa {}, sb {};
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+  }
+  int saved_ = -1;
+};
+
 std::string Utf8Title(std::string_view title) {
   std::string clean;
   for (char ch : title) {
@@ -167,6 +217,7 @@ class TerminalBackend final : public ConsoleBackend {
     for (int s : kOtherSignals) Install(s, &OnOtherSignal);
     open_ = true;
     openTerminal = this;
+    stderr_.Divert(outFd_);
     EnterRawMode();
     SetTitle(title);
     SetInputHooks(&PollHook, &WakeHook);
@@ -181,6 +232,7 @@ class TerminalBackend final : public ConsoleBackend {
     SetInputHooks(nullptr, nullptr);
     WriteAll(outFd_, kRestoreBytes);
     ::tcsetattr(inFd_, TCSAFLUSH, &saved_);
+    stderr_.Restore();
     shared.active = 0;
     for (int s : kQuitSignals) ::sigaction(s, &shared.previous[s], nullptr);
     for (int s : kFatalSignals) ::sigaction(s, &shared.previous[s], nullptr);
@@ -240,6 +292,7 @@ class TerminalBackend final : public ConsoleBackend {
     Redirect(SIGQUIT, SIG_IGN);
     WriteAll(outFd_, kRestoreBytes);
     ::tcsetattr(inFd_, TCSADRAIN, &saved_);
+    stderr_.Restore();
     events_.clear();
     decoder_.Timeout(events_);  // half an escape sequence read before is dropped
     events_.clear();
@@ -251,6 +304,7 @@ class TerminalBackend final : public ConsoleBackend {
     lent_ = false;
     Redirect(SIGINT, &OnQuitSignal);
     Redirect(SIGQUIT, &OnFatalSignal);
+    stderr_.Divert(outFd_);
     EnterRawMode();  // what was typed to the program is flushed, the grid drawn afresh
     SetTitle(title_);
   }
@@ -386,6 +440,7 @@ class TerminalBackend final : public ConsoleBackend {
   bool inputEnded_ = false;
   struct termios saved_ {};
   int wakePipe_[2] = {-1, -1};
+  StderrDiversion stderr_;
   TerminalScreen screen_;
   TerminalKeyDecoder decoder_;
   std::vector<TerminalKeyEvent> events_;
