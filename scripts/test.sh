@@ -15,6 +15,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALIMO_SANITIZE=ON 
   -DKALIMO_BENCH=OFF -DKALIMO_EXTERNAL_DATA="$PWD/build"
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900 -LE no_sanitize
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
 
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
