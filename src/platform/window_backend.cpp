@@ -411,6 +411,10 @@ bool WindowDisplayAvailable() {
 std::unique_ptr<ConsoleBackend> MakeWindowBackend() {
   // Closing the window is the console's close message, never a quit of its own.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The grid is drawn in memory and only changed cells are handed over: the display's own
+  // shared-memory framebuffer does that directly, while a GL-backed one (a software GL
+  // without a graphics card) costs several milliseconds per full repaint.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   if (wake.eventType == 0) {
     const Uint32 type = SDL_RegisterEvents(1);
