@@ -4,19 +4,13 @@
 // ends), the console back, then the closing question. The sound goes to SDL's disk driver and
 // is compared sample for sample with what this process's own speech makes of the same texts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <mutex>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/console_fixture.h"
@@ -28,85 +22,15 @@
 #include "speech/config.h"
 #include "speech/ini.h"
 #include "speech/speak.h"
-
-#ifndef TAVIREL_BINARY
-#error "TAVIREL_BINARY must name the program under test"
-#endif
+#include "support/audio_tap.h"
+#include "support/e2e_support.h"
+#include "support/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Follows the file of SDL's disk driver, which starts afresh whenever the program opens the
-// sound stream again: one continuous copy of everything heard.
-class AudioTap {
- public:
-  explicit AudioTap(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
-  ~AudioTap() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::string Heard() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return heard_;
-  }
-
- private:
-  void Run() {
-    size_t seen = 0;
-    while (!stop_) {
-      std::error_code error;
-      const auto size = static_cast<size_t>(fs::file_size(path_, error));
-      if (!error && size != seen) {
-        if (size < seen) seen = 0;
-        std::ifstream in(path_, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(seen));
-        std::string added(size - seen, '\0');
-        in.read(added.data(), static_cast<std::streamsize>(added.size()));
-        added.resize(static_cast<size_t>(in.gcount()));
-        seen += added.size();
-        std::lock_guard<std::mutex> guard(lock_);
-        heard_ += added;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  std::string path_;
-  std::mutex lock_;
-  std::string heard_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using e2e::Quote;
+using e2e::ReadFile;
 
 std::string JsonResult(const std::string& title, const std::string& content, const std::string& url) {
   return "{\"GsearchResultClass\":\"GwebSearch\",\"url\":\"" + url + "\",\"title\":\"" + title +
@@ -127,53 +51,25 @@ class BrowseEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = scratch_.path();
-    socket_ = "tavirel-browse-" + std::to_string(::getpid());
     for (const char* dir : {"/config/kalimo", "/start", "/bin", "/got"}) fs::create_directories(root_ + dir);
     launcher_testing::InstallRecorder(root_ + "/bin/navelo");
-    std::string ini = "[VIDEO]\nTERMINAL=S\n[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" + std::to_string(server_.Port()) +
-                      "\n[SINTETIZADOR]\n";
-    for (int speed = 1; speed <= 5; ++speed) ini += "CORTAFALA" + std::to_string(speed) + "=N\n";
-    std::ofstream(root_ + "/config/kalimo/KALIMO.INI") << ini;
+    std::ofstream(root_ + "/config/kalimo/KALIMO.INI") << e2e::TerminalSettings(server_.Port());
     audioFile_ = root_ + "/audio.raw";
   }
-  void TearDown() override {
-    tap_.reset();
-    Tmux("kill-server");
-  }
-
-  std::string Tmux(const std::string& args) { return Shell("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }
+  void TearDown() override { tap_.reset(); }
 
   void StartProgram() {
-    tap_ = std::make_unique<AudioTap>(audioFile_);
+    tap_ = std::make_unique<e2e::AudioTap>(audioFile_);
     const std::string path = root_ + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     const std::string inner = "exec env XDG_CONFIG_HOME=" + Quote(root_ + "/config") + " PATH=" + Quote(path) +
                               " KALIMO_RECORD_DIR=" + Quote(root_ + "/got") + " KALIMO_RECORD_ASK=" +
                               Quote(kBrowserPrompt) + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(audioFile_) +
-                              " " + Quote(TAVIREL_BINARY) + " 2>" + Quote(root_ + "/stderr");
+                              " " + Quote(TAVIREL_PROGRAM) + " 2>" + Quote(root_ + "/stderr");
     const std::string script = "cd " + Quote(root_ + "/start") + "; stty -g > " + Quote(root_ + "/before") +
                                "; sh -c " + Quote(inner) + "; echo $? > " + Quote(root_ + "/code") + "; stty -g > " +
                                Quote(root_ + "/after") + "; sleep 600";
-    Tmux("-f /dev/null new-session -d -s main -x 80 -y 25 " + Quote("sh -c " + Quote(script)));
+    tmux_.Start(script);
   }
-
-  std::vector<std::string> Screen() { return Lines(Tmux("capture-pane -p -t main")); }
-  std::string Row(int row) {
-    const std::vector<std::string> lines = Screen();
-    return row <= static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row - 1)] : std::string();
-  }
-  bool WaitFor(const std::string& text, int row = 0, int seconds = 30) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < deadline) {
-      const std::vector<std::string> lines = Screen();
-      for (size_t i = 0; i < lines.size(); ++i) {
-        if ((row == 0 || static_cast<int>(i) + 1 == row) && lines[i].find(text) != std::string::npos) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "never shown: " << text << "\n" << Tmux("capture-pane -p -t main");
-    return false;
-  }
-  void Keys(const std::string& keys) { Tmux("send-keys -t main " + keys); }
 
   // What this process's speech makes of text with the same data and settings: the samples the
   // program must hand to the sound device when it speaks text.
@@ -199,21 +95,16 @@ class BrowseEndToEnd : public ::testing::Test {
     const std::string samples = Spoken(text);
     EXPECT_GT(samples.size(), 2000u) << text;
     const std::string stretch = samples.substr(samples.size() / 4, std::min<size_t>(1500, samples.size() / 2));
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < deadline) {
-      const size_t at = tap_->Heard().find(stretch, from);
-      if (at != std::string::npos) return at + stretch.size();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "not heard: " << text;
-    return std::string::npos;
+    const size_t end = tap_->WaitFor(stretch, from, seconds);
+    if (end == std::string::npos) ADD_FAILURE() << "not heard: " << text;
+    return end;
   }
-  size_t HeardSoFar() { return tap_->Heard().size(); }
 
   testing_support::ScratchDir scratch_;
   testserver::LocalServer server_;
-  std::string root_, socket_, audioFile_;
-  std::unique_ptr<AudioTap> tap_;
+  e2e::TmuxSession tmux_{"tavirel-browse"};
+  std::string root_, audioFile_;
+  std::unique_ptr<e2e::AudioTap> tap_;
 };
 
 TEST_F(BrowseEndToEnd, SearchChooseReadOpenInTheTerminalBrowserAndEnd) {
@@ -230,53 +121,53 @@ TEST_F(BrowseEndToEnd, SearchChooseReadOpenInTheTerminalBrowserAndEnd) {
   server_.QueueBytes(Page({JsonResult("Felinos", "F", "http://f.br/"), JsonResult("Tigres", "T", "http://t.br/"),
                            JsonResult("Le\\u00f5es", "L", "http://l.br/")}));
   StartProgram();
-  ASSERT_TRUE(WaitFor("deseja buscar?", 4));
-  Keys("gatos Enter");
-  ASSERT_TRUE(WaitFor("Brasil?"));
-  Keys("s");
-  ASSERT_TRUE(WaitFor("de 1 a 4?"));
-  Keys("2 Enter");
+  ASSERT_TRUE(tmux_.WaitFor("deseja buscar?", 4));
+  tmux_.Keys("gatos Enter");
+  ASSERT_TRUE(tmux_.WaitFor("Brasil?"));
+  tmux_.Keys("s");
+  ASSERT_TRUE(tmux_.WaitFor("de 1 a 4?"));
+  tmux_.Keys("2 Enter");
 
   // The result screen and its menu of 11 titles; the first title heard at once.
-  ASSERT_TRUE(WaitFor("Le\xC3\xB5" "es", 14));
-  EXPECT_EQ(Row(1), "Acesso r\xC3\xA1pido ao Google - v.");
-  EXPECT_EQ(Row(2), "site:br gatos");
-  EXPECT_EQ(Row(3), "Selecione o site desejado e tecle Enter");
-  EXPECT_EQ(Row(4), "Gatos e felinos");
+  ASSERT_TRUE(tmux_.WaitFor("Le\xC3\xB5" "es", 14));
+  EXPECT_EQ(tmux_.Row(1), "Acesso r\xC3\xA1pido ao Google - v.");
+  EXPECT_EQ(tmux_.Row(2), "site:br gatos");
+  EXPECT_EQ(tmux_.Row(3), "Selecione o site desejado e tecle Enter");
+  EXPECT_EQ(tmux_.Row(4), "Gatos e felinos");
   const std::vector<std::string> requests = server_.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[0].find("start=0&hl=pt-BR&q=site%3Abr%20gatos "), std::string::npos) << requests[0];
   EXPECT_NE(requests[1].find("start=8&"), std::string::npos) << requests[1];
   size_t at = WaitToHear("Gatos e felinos", 0);
   ASSERT_NE(at, std::string::npos);
-  Keys("Down");
+  tmux_.Keys("Down");
   at = WaitToHear("Cuidados com o gato", at);
   ASSERT_NE(at, std::string::npos);
 
   // Chosen: its text written in rows and spoken whole.
-  Keys("Enter");
-  ASSERT_TRUE(WaitFor("       ESC para ignorar.", 11));
-  EXPECT_EQ(Row(4), "Texto inicial da p\xC3\xA1gina:");
-  EXPECT_EQ(Row(5),
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitFor("       ESC para ignorar.", 11));
+  EXPECT_EQ(tmux_.Row(4), "Texto inicial da p\xC3\xA1gina:");
+  EXPECT_EQ(tmux_.Row(5),
             "O gato dom\xC3\xA9stico \xC3\xA9 um mam\xC3\xAD" "fero carn\xC3\xADvoro, muito popular como animal de");
-  EXPECT_EQ(Row(6), "estima\xC3\xA7\xC3\xA3o em todo o Brasil e no mundo");
-  EXPECT_EQ(Row(7), "inteiro.");
-  EXPECT_EQ(Row(8), "");
-  EXPECT_EQ(Row(9), "Aperte ENTER para chamar o Navelo");
-  EXPECT_EQ(Row(10), "       Control-ENTER para navegador,");
+  EXPECT_EQ(tmux_.Row(6), "estima\xC3\xA7\xC3\xA3o em todo o Brasil e no mundo");
+  EXPECT_EQ(tmux_.Row(7), "inteiro.");
+  EXPECT_EQ(tmux_.Row(8), "");
+  EXPECT_EQ(tmux_.Row(9), "Aperte ENTER para chamar o Navelo");
+  EXPECT_EQ(tmux_.Row(10), "       Control-ENTER para navegador,");
   at = WaitToHear(" muito popular como animal de estima\xE7\xE3o em todo o Brasil e no mundo inteiro", at);
   ASSERT_NE(at, std::string::npos);
 
   // Enter: the text browser has the terminal (the console's screen is gone) and its keys.
-  Keys("Enter");
-  ASSERT_TRUE(WaitFor(kBrowserPrompt));
-  for (const std::string& line : Screen()) EXPECT_EQ(line.find("Navelo"), std::string::npos) << line;
-  Keys("lido Enter");
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitFor(kBrowserPrompt));
+  for (const std::string& line : e2e::Lines(tmux_.Screen())) EXPECT_EQ(line.find("Navelo"), std::string::npos) << line;
+  tmux_.Keys("lido Enter");
   // It ended: the console is back with its menu, first title current, and says it again.
-  ASSERT_TRUE(WaitFor("Le\xC3\xB5" "es", 14));
-  EXPECT_EQ(Row(1), "Acesso r\xC3\xA1pido ao Google - v.");
-  EXPECT_EQ(Row(3), "Selecione o site desejado e tecle Enter");
-  EXPECT_EQ(Row(4), "Gatos e felinos");
+  ASSERT_TRUE(tmux_.WaitFor("Le\xC3\xB5" "es", 14));
+  EXPECT_EQ(tmux_.Row(1), "Acesso r\xC3\xA1pido ao Google - v.");
+  EXPECT_EQ(tmux_.Row(3), "Selecione o site desejado e tecle Enter");
+  EXPECT_EQ(tmux_.Row(4), "Gatos e felinos");
   const launcher_testing::Recorded got = launcher_testing::TakeRecorded(root_ + "/got", "navelo", 5);
   ASSERT_TRUE(got.ran);
   EXPECT_EQ(got.arguments, std::vector<std::string>{kUrl2});
@@ -285,13 +176,10 @@ TEST_F(BrowseEndToEnd, SearchChooseReadOpenInTheTerminalBrowserAndEnd) {
   EXPECT_NE(WaitToHear("Gatos e felinos", at), std::string::npos);
 
   // Esc in the menu ends browsing; no more searches.
-  Keys("Escape");
-  ASSERT_TRUE(WaitFor("Mais buscas (s/n)?", 2));
-  Keys("n");
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (ReadFile(root_ + "/after").empty() && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.WaitFor("Mais buscas (s/n)?", 2));
+  tmux_.Keys("n");
+  e2e::WaitForWrittenLine(root_ + "/after", 30);
   EXPECT_EQ(ReadFile(root_ + "/code"), "0\n");
   EXPECT_EQ(ReadFile(root_ + "/after"), ReadFile(root_ + "/before"));
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {

@@ -1,96 +1,27 @@
 // The program itself in its window, on an Xvfb display started here: xdotool types and
 // clicks, import takes screenshots, SDL's disk driver records the sound, and the search goes
 // to a scripted server on 127.0.0.1.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/console_fixture.h"
 #include "net/local_server.h"
+#include "support/e2e_support.h"
+#include "support/xvfb.h"
 #include "window/close_request.h"
-
-#ifndef TAVIREL_BINARY
-#error "TAVIREL_BINARY must name the program under test"
-#endif
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// Starts a program with extra environment variables; standard output and error to a file.
-pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& outputFile, const std::string& directory = "") {
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (!env.count(name) && name != "WAYLAND_DISPLAY") environment.push_back(entry);
-  }
-  for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
-  std::vector<char*> args, envp;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// The exit code, or -1 when the process has not ended in time (it is killed then).
-int WaitForExit(pid_t pid, int seconds) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < deadline) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    Sleep(50);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  return -1;
-}
+using e2e::ReadFile;
+using e2e::Shell;
+using e2e::Sleep;
+using e2e::WaitForExit;
 
 struct Image {
   int width = 0, height = 0;
@@ -164,40 +95,18 @@ std::vector<int> TonesHeard(const std::string& samples) {
 class WindowEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string fd = std::to_string(fds[1]);
     // -noreset: the keymap loaded below must outlive the client that loads it.
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset", nullptr};
-    const int spawned = posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    ASSERT_EQ(spawned, 0) << "Xvfb could not be started";
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb chose no display";
-    display_ = ":" + number;
+    ASSERT_TRUE(xvfb_.Start({"-noreset"})) << "Xvfb could not be started or chose no display";
     // Ctrl+Alt+F1 ... F12 switch consoles in the server's standard keymap and never reach a
     // program; the program's own Ctrl+Alt+F11 and F12 need a keymap without that.
-    Shell("xkbcomp -w 0 " + display_ + " - 2>/dev/null | sed 's/action= *SwitchScreen([^)]*);/action= NoAction();/'"
-          " | xkbcomp -w 0 - " + display_ + " 2>/dev/null");
+    const std::string display = xvfb_.display();
+    Shell("xkbcomp -w 0 " + display + " - 2>/dev/null | sed 's/action= *SwitchScreen([^)]*);/action= NoAction();/'"
+          " | xkbcomp -w 0 - " + display + " 2>/dev/null");
   }
-  static void TearDownTestSuite() {
-    if (xvfb_ > 0) {
-      ::kill(xvfb_, SIGTERM);
-      ::waitpid(xvfb_, nullptr, 0);
-    }
-  }
+  static void TearDownTestSuite() { xvfb_.Stop(); }
 
   void SetUp() override {
-    ASSERT_FALSE(display_.empty());
+    ASSERT_FALSE(xvfb_.display().empty());
     std::filesystem::create_directories(scratch_.path() + "/start");
     audioFile_ = scratch_.path() + "/audio.raw";
   }
@@ -209,15 +118,14 @@ class WindowEndToEnd : public ::testing::Test {
   void Start(const std::string& extraSettings = "") {
     scratch_.Write("config/kalimo/KALIMO.INI", "[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" +
                                                    std::to_string(server_.Port()) + "\n" + extraSettings);
-    pid_ = Spawn({TAVIREL_BINARY},
-                 {{"DISPLAY", display_},
-                  {"XDG_CONFIG_HOME", scratch_.path() + "/config"},
-                  {"SDL_AUDIODRIVER", "disk"},
-                  {"SDL_DISKAUDIOFILE", audioFile_}},
-                 scratch_.path() + "/output", scratch_.path() + "/start");
+    pid_ = e2e::Spawn({TAVIREL_PROGRAM},
+                      {{"DISPLAY", xvfb_.display()},
+                       {"XDG_CONFIG_HOME", scratch_.path() + "/config"},
+                       {"SDL_AUDIODRIVER", "disk"},
+                       {"SDL_DISKAUDIOFILE", audioFile_}},
+                      scratch_.path() + "/output", scratch_.path() + "/start");
     ASSERT_GT(pid_, 0);
-    window_ = Xdo("search --sync --name '^Tavirel$'", 20);
-    while (!window_.empty() && window_.back() == '\n') window_.pop_back();
+    window_ = xvfb_.FindWindow("^Tavirel$");
     ASSERT_FALSE(window_.empty()) << ReadFile(scratch_.path() + "/output");
     ASSERT_EQ(window_.find('\n'), std::string::npos) << "one window";
   }
@@ -227,23 +135,22 @@ class WindowEndToEnd : public ::testing::Test {
     return code;
   }
 
-  std::string Xdo(const std::string& args, int seconds = 10) {
-    return Shell("DISPLAY=" + display_ + " timeout " + std::to_string(seconds) + " xdotool " + args + " 2>/dev/null");
-  }
-  void Focus() { Xdo("windowfocus --sync " + window_); }
-  void Keys(const std::string& keys) { Xdo("key --delay 40 " + keys); }
+  void Focus() { xvfb_.Focus(window_); }
+  void Keys(const std::string& keys) { xvfb_.Xdotool("key --delay 40 " + keys); }
   Image Screenshot() {
-    return ReadPpm(Shell("DISPLAY=" + display_ + " import -window " + window_ + " -depth 8 ppm:- 2>/dev/null"));
+    return ReadPpm(Shell("DISPLAY=" + xvfb_.display() + " import -window " + window_ + " -depth 8 ppm:- 2>/dev/null"));
   }
   // Waits until the server was asked for a page and returns the request.
   std::string WaitForRequest(int seconds = 30) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < deadline) {
-      const std::vector<std::string> requests = server_.Requests();
-      if (!requests.empty()) return requests.front();
-      Sleep(100);
-    }
-    return {};
+    std::string request;
+    e2e::WaitUntil(
+        [&] {
+          const std::vector<std::string> requests = server_.Requests();
+          if (!requests.empty()) request = requests.front();
+          return !requests.empty();
+        },
+        seconds, 100);
+    return request;
   }
   // Presses n until the program ends: keys typed before the closing question are dropped or
   // wait for it.
@@ -261,20 +168,20 @@ class WindowEndToEnd : public ::testing::Test {
   }
   // Waits until the sound has been quiet for a while (the greeting spoken).
   void WaitForQuiet() {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
     uintmax_t last = 0;
     int quiet = 0;
-    while (Clock::now() < deadline && quiet < 8) {
-      std::error_code error;
-      const uintmax_t size = std::filesystem::file_size(audioFile_, error);
-      quiet = !error && size == last ? quiet + 1 : 0;
-      last = error ? 0 : size;
-      Sleep(250);
-    }
+    e2e::WaitUntil(
+        [&] {
+          std::error_code error;
+          const uintmax_t size = std::filesystem::file_size(audioFile_, error);
+          quiet = !error && size == last ? quiet + 1 : 0;
+          last = error ? 0 : size;
+          return quiet >= 8;
+        },
+        30, 250);
   }
 
-  static pid_t xvfb_;
-  static std::string display_;
+  static e2e::Xvfb xvfb_;
   testing_support::ScratchDir scratch_;
   testserver::LocalServer server_;
   std::string audioFile_;
@@ -282,8 +189,7 @@ class WindowEndToEnd : public ::testing::Test {
   std::string window_;
 };
 
-pid_t WindowEndToEnd::xvfb_ = -1;
-std::string WindowEndToEnd::display_;
+e2e::Xvfb WindowEndToEnd::xvfb_;
 
 TEST_F(WindowEndToEnd, GreetingOnBlueTypedSearchAndNoAtTheEnd) {
   Start();
@@ -305,7 +211,7 @@ TEST_F(WindowEndToEnd, GreetingOnBlueTypedSearchAndNoAtTheEnd) {
   EXPECT_EQ(shot.At(2, 0), 0x0000FFu);
 
   Focus();
-  Xdo("type --delay 40 gatos");
+  xvfb_.Xdotool("type --delay 40 gatos");
   Keys("Return n 1 Return");
   const std::string request = WaitForRequest();
   EXPECT_NE(request.find("&q=gatos"), std::string::npos) << request;
@@ -321,9 +227,9 @@ TEST_F(WindowEndToEnd, BrailleChordAfterTheModeKeyWithItsTones) {
   const std::vector<int> tones = TonesHeard(ReadFile(audioFile_));
   EXPECT_EQ(tones, (std::vector<int>{800, 1600}));
   // F and D held together, then released.
-  Xdo("keydown f keydown d");
+  xvfb_.Xdotool("keydown f keydown d");
   Sleep(50);
-  Xdo("keyup f keyup d");
+  xvfb_.Xdotool("keyup f keyup d");
   Sleep(200);
   Keys("ctrl+alt+F12 Return n 1 Return");
   const std::string request = WaitForRequest();
@@ -340,7 +246,7 @@ TEST_F(WindowEndToEnd, CtrlBreakEndsWith255) {
 
 TEST_F(WindowEndToEnd, TheCloseBoxEndsWith0) {
   Start();
-  ASSERT_TRUE(window_test::SendCloseRequest(display_, std::stoul(window_)));
+  ASSERT_TRUE(window_test::SendCloseRequest(xvfb_.display(), std::stoul(window_)));
   EXPECT_EQ(Finish(), 0);
 }
 
@@ -350,11 +256,11 @@ TEST_F(WindowEndToEnd, RightButtonMagnifiesAroundThePointerUntilReleased) {
   const Image before = Screenshot();
   ASSERT_GT(before.width, 0);
   const int px = 120, py = 60;
-  Xdo("mousemove --window " + window_ + " " + std::to_string(px) + " " + std::to_string(py));
-  Xdo("mousedown 3");
+  xvfb_.Xdotool("mousemove --window " + window_ + " " + std::to_string(px) + " " + std::to_string(py));
+  xvfb_.Xdotool("mousedown 3");
   Sleep(500);
   const Image magnified = Screenshot();
-  Xdo("mouseup 3");
+  xvfb_.Xdotool("mouseup 3");
   Sleep(500);
   const Image after = Screenshot();
   ASSERT_EQ(magnified.width, before.width);
