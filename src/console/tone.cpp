@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/audio.h"
+#include "speech/speak.h"
 
 namespace console {
 namespace {
@@ -17,17 +18,6 @@ struct ToneState {
   std::vector<uint8_t> image;  // the image playing, empty when none
 };
 ToneState toneState;
-
-void Put32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-void PutTag(uint8_t* at, const char (&tag)[5]) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(tag[i]);
-}
-void Put16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
 
 }  // namespace
 
@@ -50,21 +40,7 @@ std::vector<uint8_t> MakeToneImage(int frequency) {
   samples[end - 1] = kSilence;
   image.resize(kHeaderSize + end);
 
-  uint8_t* h = image.data();
-  const auto dataSize = static_cast<uint32_t>(end);
-  PutTag(h, "RIFF");
-  Put32(h + 4, dataSize + 36);
-  PutTag(h + 8, "WAVE");
-  PutTag(h + 12, "fmt ");
-  Put32(h + 16, 16);
-  Put16(h + 20, 1);  // PCM
-  Put16(h + 22, 1);  // one channel
-  Put32(h + 24, kRate);
-  Put32(h + 28, kRate);  // bytes per second
-  Put16(h + 32, 1);      // block size
-  Put16(h + 34, 8);      // bits per sample
-  PutTag(h + 36, "data");
-  Put32(h + 40, dataSize);
+  speech::MakeWaveHeader(image.data(), static_cast<uint32_t>(end), kRate, 1, 8);
   return image;
 }
 
