@@ -11,6 +11,7 @@
 #include "net/tcp.h"
 #include "net/tls.h"
 #include "platform/text_encoding.h"
+#include "speech/config.h"
 #include "speech/ini.h"
 #include "speech/speak.h"
 
@@ -25,18 +26,6 @@ constexpr int kHeaderLineLimit = 5000;  // seconds of idle waiting per header li
 constexpr std::string_view kRefusalStart = "{\"responseData\": null";
 
 // Leading blanks, an optional sign and decimal digits, up to the first other character.
-long LenientNumber(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 1000000; ++i) {
-    value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
-}
-
 // The results of a page as the parser meets them. Only responseData.results[*] with their
 // title, content and url are kept; the parser still checks the whole text. Where a member
 // is repeated the last one counts, as it would in a whole document.
@@ -176,7 +165,7 @@ SearchServer ReadSearchServer() {
   const std::string secure = speech::ReadIniValue("TAVIREL", "SEGURO");
   server.secure = !secure.empty() && (secure[0] == 'S' || secure[0] == 's');
   server.port = server.secure ? kSecurePort : kPlainPort;
-  const long port = LenientNumber(speech::ReadIniValue("TAVIREL", "PORTA"));
+  const int port = speech::IniIntegerValue(speech::ReadIniValue("TAVIREL", "PORTA")).value;
   if (port >= 1 && port <= 65535) server.port = static_cast<uint16_t>(port);
   return server;
 }

@@ -6,6 +6,7 @@
 #include "console/keyboard.h"
 #include "net/tls.h"
 #include "platform/net_socket.h"
+#include "speech/config.h"
 #include "speech/ini.h"
 
 namespace net {
@@ -18,27 +19,11 @@ TcpState State;
 
 void PumpConsole() { console::PumpMessages(); }
 
-// A whole number with an optional sign and nothing else, fitting 32 bits.
-bool ReadWholeNumber(const std::string& text, int& value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  long long number = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    number = number * 10 + (text[i] - '0');
-    if (number > 2147483647LL + (negative ? 1 : 0)) return false;
-  }
-  value = static_cast<int>(negative ? -number : number);
-  return true;
-}
-
 void ReadPollTimeoutSetting() {
   State.pollTimeout = kDefaultPollTimeout;
-  const std::string setting = speech::ReadIniValue("KALIMO", "TIMEOUT_REDE");
-  int value = 0;
-  if (!setting.empty() && ReadWholeNumber(setting, value)) State.pollTimeout = value;
+  // Only a whole number (optional sign, nothing else) replaces the default.
+  const speech::IniInteger setting = speech::IniIntegerValue(speech::ReadIniValue("KALIMO", "TIMEOUT_REDE"));
+  if (setting.valid) State.pollTimeout = setting.value;
 }
 
 }  // namespace
