@@ -6,6 +6,7 @@
 
 #include "app/messages.h"
 #include "app/startup.h"
+#include "console/text.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/menu.h"
@@ -28,14 +29,6 @@ constexpr unsigned kFrontCheckMs = 500;
 constexpr const char* kProbeFileName = "htmpl.htm";
 // Desktops that tell a file's type by its content see an empty file as empty, not as a page.
 constexpr std::string_view kProbeContent = "<html></html>\n";
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7F'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 const std::string& Title(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 3)]; }
 const std::string& Content(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 2)]; }
@@ -72,7 +65,7 @@ std::vector<std::string> ContentRows(std::string_view content) {
     std::string_view piece = rest.substr(0, kRowWidth);
     const size_t blank = piece.find_last_of(' ');
     piece = blank == std::string_view::npos ? rest.substr(0, kRowWidth) : piece.substr(0, blank + 1);
-    rest = Trimmed(rest.substr(piece.size()));
+    rest = console::TrimBlanksAndControls(rest.substr(piece.size()));
     rows.emplace_back(piece);
   }
   return rows;

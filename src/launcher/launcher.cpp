@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "console/text.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "platform/paths.h"
@@ -19,14 +20,6 @@ namespace {
 constexpr const char* kDesktopOpener = "xdg-open";
 constexpr int kDepartureChecks = 50;
 constexpr unsigned kCheckPauseMs = 100;
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7F'; }
-
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 // Blanks separate words; double quotes group (\" and \\ inside them stand for " and \).
 // Nothing is expanded.
@@ -44,7 +37,7 @@ std::vector<std::string> Words(std::string_view text) {
       } else {
         word += c;
       }
-    } else if (IsBlankOrControl(c)) {
+    } else if (console::IsBlankOrControl(c)) {
       if (inWord) words.push_back(word);
       word.clear();
       inWord = false;
@@ -121,12 +114,12 @@ int Open(const OpenRequest& request, std::string_view directory) {
 
 OpenRequest PrepareOpen(std::string_view program, std::string_view parameters) {
   OpenRequest request;
-  request.file = Trimmed(program);
+  request.file = std::string(console::TrimBlanksAndControls(program));
   std::string own;
   if (request.file.size() > 1 && request.file.front() == '"') {
     const size_t close = request.file.find('"', 1);
     if (close != std::string::npos) {
-      own = Trimmed(std::string_view(request.file).substr(close + 1));
+      own = std::string(console::TrimBlanksAndControls(std::string_view(request.file).substr(close + 1)));
       request.file.resize(close + 1);
     }
   }
@@ -162,7 +155,7 @@ void WaitProgramReturn() {
 }
 
 int SettleTime() {
-  const speech::IniInteger number = speech::IniIntegerValue(Trimmed(speech::ReadIniValue("KALIMO", "TEMPOESPERAPROGVOLTAR")));
+  const speech::IniInteger number = speech::IniIntegerValue(console::TrimBlanksAndControls(speech::ReadIniValue("KALIMO", "TEMPOESPERAPROGVOLTAR")));
   return number.valid ? (number.value & 0xFFFF) : kDefaultSettleMs;
 }
 
