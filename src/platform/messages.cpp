@@ -2,16 +2,46 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 namespace {
 
+// A ring that grows only when full, so that posting from the audio callback does not
+// allocate while sound plays.
+class MessageRing {
+ public:
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  void clear() { head_ = count_ = 0; }
+  const Message& front() const { return slots_[head_]; }
+  void pop_front() {
+    head_ = (head_ + 1) % slots_.size();
+    --count_;
+  }
+  void push_back(const Message& message) {
+    if (count_ == slots_.size()) Grow();
+    slots_[(head_ + count_) % slots_.size()] = message;
+    ++count_;
+  }
+
+ private:
+  void Grow() {
+    std::vector<Message> larger(slots_.size() * 2);
+    for (size_t i = 0; i < count_; ++i) larger[i] = slots_[(head_ + i) % slots_.size()];
+    slots_.swap(larger);
+    head_ = 0;
+  }
+  std::vector<Message> slots_ = std::vector<Message>(1024);
+  size_t head_ = 0;
+  size_t count_ = 0;
+};
+
 struct QueueState {
   std::mutex lock;
   std::condition_variable arrived;
-  std::deque<Message> messages;
+  MessageRing messages;
   InputPoller poller = nullptr;
   InputWaker waker = nullptr;
 };
