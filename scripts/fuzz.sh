@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKALIMO_FUZZ=ON -DKALIMO_TESTS=OFF -DKALIMO_BENCH=OFF -DKALIMO_EXTERNAL_DATA="$PWD/build"
+  -DKALIMO_FUZZ=ON -DKALIMO_WARNINGS_AS_ERRORS=ON -DKALIMO_TESTS=OFF -DKALIMO_BENCH=OFF -DKALIMO_EXTERNAL_DATA="$PWD/build"
 cmake --build build-fuzz -j"$(nproc)"
 shopt -s nullglob
 targets=(build-fuzz/bin/fuzz_*)

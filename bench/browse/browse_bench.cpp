@@ -30,7 +30,7 @@
 #include "platform/messages.h"
 #include "platform/terminal_backend.h"
 #include "speech/config.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
 #include "speech/speak.h"
 
 namespace {
@@ -130,7 +130,7 @@ void SetUpOnce() {
   platform::UseCaptureAudio();
   console::ConsoleStart();
   speech::SetInitialVoiceParams();
-  std::string dir = speech::ReadIniValue("TAVIREL", "TAVIRELDIR");
+  std::string dir = settings::ReadIniValue("TAVIREL", "TAVIRELDIR");
   speech::SpeechStart(0, dir.empty() ? "c:\\tesmar\\som\\tavirel" : dir);
   diphone::SetLookupObserver(OnLookup);
   diphone::SetBufferHook(OnBuffer);

@@ -16,14 +16,14 @@
 #include "platform/messages.h"
 #include "platform/terminal_backend.h"
 #include "platform/terminal_render.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
 
 namespace {
 
 // Settings from nowhere: the benchmarks run with the built-in console settings.
 void NoSettings() {
-  speech::SetIniDefaultsFile("");
-  speech::StartDir = "/nonexistent";
+  settings::SetIniDefaultsFile("");
+  settings::StartDir = "/nonexistent";
   ::setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
 }
 

@@ -31,10 +31,11 @@
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/headless_backend.h"
-#include "speech/editor.h"
+#include "sound/wave.h"
+#include "sound/wave_header.h"
 #include "speech/speak.h"
 #include "speech/state.h"
-#include "speech/wave.h"
+#include "ui/editor.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string LettersDir() {
     // The recording of every letter: 0.2 s of sound, 8-bit mono 11025 Hz.
     const uint32_t samples = 2205;
     std::vector<uint8_t> image(44 + samples);
-    speech::MakeWaveHeader(image.data(), samples, 11025, 1, 8);
+    sound::MakeWaveHeader(image.data(), samples, 11025, 1, 8);
     for (uint32_t i = 0; i < samples; ++i) image[44 + i] = static_cast<uint8_t>(60 + (i * 13) % 140);
     for (char c = 'a'; c <= 'z'; ++c) {
       std::ofstream(path + "_" + std::to_string(static_cast<int>(c)) + ".wav", std::ios::binary)
@@ -76,8 +77,8 @@ void SetUpOnce() {
   speech::SynthActive = false;
   speech::SynthHandedText = false;
   speech::EchoTyping = true;
-  speech::WaveFast = false;
-  speech::WaveCut = false;
+  sound::WaveFast = false;
+  sound::WaveCut = false;
 }
 
 // Waits until the device has taken the first byte of a block after the moment given;
@@ -125,7 +126,7 @@ std::vector<double> TypeIntoField(int keys, std::chrono::milliseconds before, st
     PressEnter();
   });
   std::string text;
-  speech::EditField(text, 1, 1, true, 78, 255);
+  ui::EditField(text, 1, 1, true, 78, 255);
   typist.join();
   if (failed) latencies.clear();
   return latencies;

@@ -10,7 +10,7 @@
 #include "app/search.h"
 #include "net/local_server.h"
 #include "net/tcp.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void BM_FetchPageOneMegabyte(benchmark::State& state) {
   std::filesystem::create_directories(home + "/kalimo");
   std::ofstream(home + "/kalimo/KALIMO.INI") << "[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" << server.Port() << "\n";
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  speech::SetIniDefaultsFile("");
+  settings::SetIniDefaultsFile("");
 
   const std::string json = "{\"responseData\": {\"results\":[]}, \"padding\": \"" + std::string(1 << 20, 'x') + "\"}";
   const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/javascript\r\n\r\nresponse(" + json + ")";
@@ -36,7 +36,7 @@ void BM_FetchPageOneMegabyte(benchmark::State& state) {
     if (app::FetchPage("caf\xE9", 0) != json) state.SkipWithError("page not read whole");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
-  speech::ResetIniDefaultsFile();
+  settings::ResetIniDefaultsFile();
   std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_FetchPageOneMegabyte)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -27,8 +27,9 @@
 #include "platform/audio.h"
 #include "platform/headless_backend.h"
 #include "platform/messages.h"
+#include "sound/wave.h"
+#include "sound/wave_header.h"
 #include "speech/speak.h"
-#include "speech/wave.h"
 
 // A counting allocator under everything in the process, C and C++ alike.
 extern "C" {
@@ -72,7 +73,7 @@ using Image = std::vector<uint8_t>;
 
 Image MakeImage(uint32_t bytes, uint32_t rate, uint16_t channels, uint16_t bits) {
   Image image(44 + bytes);
-  speech::MakeWaveHeader(image.data(), bytes, rate, channels, bits);
+  sound::MakeWaveHeader(image.data(), bytes, rate, channels, bits);
   for (uint32_t i = 0; i < bytes; ++i) image[44 + i] = static_cast<uint8_t>(40 + (i * 7) % 170);
   return image;
 }
@@ -98,18 +99,18 @@ void PlayBufferToFirstSample(benchmark::State& state) {
   const bool warm = state.range(0) == 1;
   platform::SetAudioLinger(warm ? 2000 : 0);
   const Image image = MakeImage(2000, 11025, 1, 8);
-  speech::WavePlayBuffer(image.data());  // SDL started once before measuring
-  speech::WaveStop();
+  sound::WavePlayBuffer(image.data());  // SDL started once before measuring
+  sound::WaveStop();
   double callSeconds = 0;
   for (auto _ : state) {
     const int64_t start = platform::AudioClockNow();
-    speech::WavePlayBuffer(image.data());
+    sound::WavePlayBuffer(image.data());
     const int64_t returned = platform::AudioClockNow();
     WaitForFirstSample(start);
     const int64_t first = platform::AudioDeviceTimes().firstBlockByte;
     state.SetIterationTime((first - start) / 1e9);
     callSeconds += (returned - start) / 1e9;
-    speech::WaveStop();
+    sound::WaveStop();
   }
   const platform::AudioTimes times = platform::AudioDeviceTimes();
   state.counters["period_ms"] = times.deviceRate ? 1000.0 * times.periodFrames / times.deviceRate : 0;
@@ -121,12 +122,12 @@ BENCHMARK(PlayBufferToFirstSample)->Arg(1)->Arg(0)->UseManualTime()->Iterations(
 void KeyToSilence(benchmark::State& state) {
   SetUpOnce();
   platform::SetAudioLinger(2000);
-  const Image image = MakeImage(4 * speech::kWaveBlockBytes, 11025, 1, 8);  // 24 s, four blocks
+  const Image image = MakeImage(4 * sound::kWaveBlockBytes, 11025, 1, 8);  // 24 s, four blocks
   double stopSeconds = 0;
   for (auto _ : state) {
     std::atomic<int64_t> pressed{0};
     const int64_t start = platform::AudioClockNow();
-    speech::WavePlayBuffer(image.data());
+    sound::WavePlayBuffer(image.data());
     std::thread presser([&] {
       WaitForFirstSample(start);
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
@@ -153,23 +154,23 @@ void AllocationsWhilePlaying(benchmark::State& state) {
   platform::SetAudioLinger(2000);
   const bool fromFile = state.range(0) == 1;
   // Six blocks of 16-bit stereo at 44100: the player waits for free blocks on the way.
-  const Image image = MakeImage(6 * speech::kWaveBlockBytes, 44100, 2, 16);
+  const Image image = MakeImage(6 * sound::kWaveBlockBytes, 44100, 2, 16);
   const std::string path = "/tmp/kalimo_sound_bench_" + std::to_string(::getpid()) + ".wav";
   if (fromFile) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite(image.data(), 1, image.size(), file);
     std::fclose(file);
   }
-  speech::WavePlayBuffer(image.data(), 44 + 1000);  // the stream is open before counting
+  sound::WavePlayBuffer(image.data(), 44 + 1000);  // the stream is open before counting
   speech::WaitWhileSpeechBusy();
   for (auto _ : state) {
     mainThreadAllocations = 0;
     otherThreadAllocations = 0;
     counting = true;
     if (fromFile) {
-      speech::WavePlayFile(path);
+      sound::WavePlayFile(path);
     } else {
-      speech::WavePlayBuffer(image.data());
+      sound::WavePlayBuffer(image.data());
       speech::WaitWhileSpeechBusy();
     }
     counting = false;

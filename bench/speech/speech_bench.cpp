@@ -23,10 +23,10 @@
 #include "platform/headless_backend.h"
 #include "platform/paths.h"
 #include "speech/config.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
 #include "speech/numbers.h"
 #include "speech/speak.h"
-#include "speech/wave.h"
+#include "sound/wave.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool StartSpeechOnce() {
   std::filesystem::create_directories(empty);
   ::setenv("XDG_CONFIG_HOME", empty.c_str(), 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  speech::StartDir = empty;
+  settings::StartDir = empty;
   platform::UseHeadlessBackend();
   platform::HeadlessSetStarvationLimit(0);
   console::KeyPressed();  // the console is up
@@ -58,7 +58,7 @@ void SpeakToFirstSampleCapture(benchmark::State& state) {
     state.SkipWithError("no built speech data");
     return;
   }
-  speech::WaveStop();
+  sound::WaveStop();
   platform::UseCaptureAudio();
   for (auto _ : state) {
     platform::CaptureClear();  // which also forgets the hook
@@ -82,7 +82,7 @@ void SpeakToFirstSampleSdl(benchmark::State& state) {
     state.SkipWithError("no built speech data");
     return;
   }
-  speech::WaveStop();
+  sound::WaveStop();
   platform::UseSdlAudio();
   platform::SetAudioLinger(2000);
   speech::Speak(kWord);  // SDL started, the stream open
@@ -98,7 +98,7 @@ void SpeakToFirstSampleSdl(benchmark::State& state) {
     state.SetIterationTime(static_cast<double>(platform::AudioDeviceTimes().firstBlockByte - start) / 1e9);
     while (console::KeyPressed()) console::ReadKey();
   }
-  speech::WaveStop();
+  sound::WaveStop();
   const platform::AudioTimes times = platform::AudioDeviceTimes();
   state.counters["period_ms"] = times.deviceRate ? 1000.0 * times.periodFrames / times.deviceRate : 0;
   state.SetLabel("sdl");

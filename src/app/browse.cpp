@@ -9,11 +9,11 @@
 #include "console/text.h"
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "console/menu.h"
+#include "ui/menu.h"
 #include "launcher/launcher.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
 #include "speech/speak.h"
 
 namespace app {
@@ -84,9 +84,9 @@ void BrowseResults(const std::string& query, const ResultList& results) {
     SayMessage("QBSELSIT", 1);
     console::TextBackground(0);
 
-    console::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
-    for (int k = 1; k <= count; ++k) console::MenuAddOption("", Title(results, k));
-    const int c = console::MenuSelect(1);
+    ui::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
+    for (int k = 1; k <= count; ++k) ui::MenuAddOption("", Title(results, k));
+    const int c = ui::MenuSelect(1);
     if (c == 0) return;
 
     const uint8_t key = ShowResult(results, c);
@@ -102,7 +102,7 @@ void BrowseResults(const std::string& query, const ResultList& results) {
 }
 
 void OpenInNavelo(const std::string& url) {
-  std::string program = speech::ReadIniValue("TAVIREL", "NAVEGADOR");
+  std::string program = settings::ReadIniValue("TAVIREL", "NAVEGADOR");
   if (program.empty()) program = kDefaultNavelo;
   const int result = launcher::RunProgram(program, "", url);
   if (static_cast<unsigned>(result) < 32) {

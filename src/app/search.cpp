@@ -11,8 +11,9 @@
 #include "net/tcp.h"
 #include "net/tls.h"
 #include "platform/text_encoding.h"
+#include "settings/ini.h"
+#include "settings/numbers.h"
 #include "speech/config.h"
-#include "speech/ini.h"
 #include "speech/speak.h"
 
 namespace app {
@@ -160,12 +161,12 @@ void StripWrapperEnd(std::string& text) {
 
 SearchServer ReadSearchServer() {
   SearchServer server;
-  server.host = speech::ReadIniValue("TAVIREL", "SERVIDOR");
+  server.host = settings::ReadIniValue("TAVIREL", "SERVIDOR");
   if (server.host.empty()) server.host = std::string(kDefaultSearchHost);
-  const std::string secure = speech::ReadIniValue("TAVIREL", "SEGURO");
+  const std::string secure = settings::ReadIniValue("TAVIREL", "SEGURO");
   server.secure = !secure.empty() && (secure[0] == 'S' || secure[0] == 's');
   server.port = server.secure ? kSecurePort : kPlainPort;
-  const int port = speech::IniIntegerValue(speech::ReadIniValue("TAVIREL", "PORTA")).value;
+  const int port = settings::IniIntegerValue(settings::ReadIniValue("TAVIREL", "PORTA")).value;
   if (port >= 1 && port <= 65535) server.port = static_cast<uint16_t>(port);
   return server;
 }

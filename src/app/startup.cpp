@@ -10,8 +10,8 @@
 #include "console/keyboard.h"
 #include "net/tcp.h"
 #include "speech/config.h"
-#include "speech/editor.h"
-#include "speech/ini.h"
+#include "ui/editor.h"
+#include "settings/ini.h"
 #include "speech/speak.h"
 
 namespace app {
@@ -31,7 +31,7 @@ void WriteKeyAndLineEnd(uint8_t key) {
 
 void StartUp() {
   console::SetConsoleTitle("Tavirel");
-  std::string dir = speech::ReadIniValue("TAVIREL", "TAVIRELDIR");
+  std::string dir = settings::ReadIniValue("TAVIREL", "TAVIRELDIR");
   if (dir.empty()) dir = kDefaultSoundDir;
   speech::SpeechStart(0, dir);
   console::TextBackground(1);
@@ -53,11 +53,11 @@ void SearchOnce() {
   console::TextBackground(1);
   SayMessage("QBOQUE", 1);
   console::TextBackground(0);
-  query = speech::ReadLineEcho();
+  query = ui::ReadLineEcho();
   if (query.empty()) return;
 
   SayMessage("QBBUSBRA", 0);
-  const uint8_t key = speech::ReadKeyEcho();
+  const uint8_t key = ui::ReadKeyEcho();
   if (key == 27) {
     SayMessage("QBDESIST", 1);
     return;
@@ -66,7 +66,7 @@ void SearchOnce() {
   if (UpperAscii(key) == 'S') query = "site:br " + query;
 
   SayMessage("QBNIVEL", 0);
-  speech::ReadNumberEcho(level);
+  ui::ReadNumberEcho(level);
   if (level < 1) {
     SayMessage("QBDESIST", 1);
     return;
@@ -106,7 +106,7 @@ void RunProgram() {
     console::TextBackground(4);
     SayMessage("QBMAISB", 0);
     console::TextBackground(0);
-    key = speech::ReadKeyEcho();
+    key = ui::ReadKeyEcho();
     WriteKeyAndLineEnd(key);
     speech::FlushKeys();
   } while (UpperAscii(key) == 'S');

@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "speech/ini.h"
+#include "settings/ini.h"
+#include "settings/numbers.h"
 
 namespace console {
 namespace {
@@ -18,7 +19,7 @@ SettingsState settingsState;
 // One read of a setting as the console does it: the default when the key is absent, the
 // value (at most 79 characters) when present, and "yields nothing" as an empty result.
 std::string Read(std::string_view section, std::string_view key, std::string_view fallback) {
-  std::optional<std::string> value = speech::ReadIniSetting(section, key);
+  std::optional<std::string> value = settings::ReadIniSetting(section, key);
   std::string text = value ? *value : std::string(fallback);
   if (text.size() > kMaxSettingLength) text.resize(kMaxSettingLength);
   return text;
@@ -27,13 +28,6 @@ std::string Read(std::string_view section, std::string_view key, std::string_vie
 bool FirstIsYes(const std::string& text) { return !text.empty() && (text[0] == 'S' || text[0] == 's'); }
 
 bool IsTrimmed(unsigned char c) { return c <= 32; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void ParseColorMap(const std::string& value, uint8_t map[16]) {
   // The comma is found before the blanks are trimmed, so a list with a blank after a comma
@@ -47,7 +41,7 @@ void ParseColorMap(const std::string& value, uint8_t map[16]) {
     while (last > first && IsTrimmed(static_cast<unsigned char>(s[last - 1]))) --last;
     std::string trimmed = s.substr(first, last - first);
     size_t error = 0;
-    int32_t item = LenientInt(std::string_view(trimmed).substr(0, comma), &error);
+    int32_t item = settings::LenientInt(std::string_view(trimmed).substr(0, comma), &error);
     map[i] = static_cast<uint8_t>(item & 0xFF);
     if (error != 0) return;
     s.erase(0, comma + 1);
@@ -57,45 +51,6 @@ void ParseColorMap(const std::string& value, uint8_t map[16]) {
 }  // namespace
 
 uint8_t ColorMap[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-
-int32_t LenientInt(std::string_view text, size_t* errorPosition) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  int base = 10;
-  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-    base = 16;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  const size_t digitsStart = i;
-  int64_t value = 0;
-  size_t error = 0;
-  for (; i < text.size(); ++i) {
-    int digit = HexDigit(text[i]);
-    if (digit < 0 || digit >= base) {
-      error = i + 1;
-      break;
-    }
-    int64_t next = value * base + digit;
-    if (next > INT32_MAX + int64_t{1}) {  // keep what was read before the overflow
-      error = i + 1;
-      break;
-    }
-    value = next;
-  }
-  if (error == 0 && i == digitsStart) error = i + 1;  // no digit at all
-  if (errorPosition) *errorPosition = error;
-  if (negative) value = -value;
-  if (value > INT32_MAX) value = INT32_MAX;
-  return static_cast<int32_t>(value);
-}
 
 ConsoleSettings ReadConsoleSettings(platform::WorkAreaSize workArea) {
   ConsoleSettings s;  // the built-in values
@@ -111,9 +66,9 @@ ConsoleSettings ReadConsoleSettings(platform::WorkAreaSize workArea) {
 
   int32_t background = 0, foreground = 7;
   std::string bg = Read("VIDEO", "CORFUNDO", "0");
-  if (!bg.empty()) background = LenientInt(bg);
+  if (!bg.empty()) background = settings::LenientInt(bg);
   std::string fg = Read("VIDEO", "CORLETRA", "15");
-  if (!fg.empty()) foreground = LenientInt(fg);
+  if (!fg.empty()) foreground = settings::LenientInt(fg);
   s.initialAttr = static_cast<uint8_t>(((background & 0xFF) << 4) | (foreground & 0xFF));
 
   std::string mode = Read("BRAILLE", "MODO", "0");
@@ -125,9 +80,9 @@ ConsoleSettings ReadConsoleSettings(platform::WorkAreaSize workArea) {
   s.look.fontFace = Read("VIDEO", "FONTE", "Lucida Console");
 
   std::string width = Read("VIDEO", "LARGURALETRA", "");
-  s.look.fontWidth = width.empty() ? static_cast<int>(workArea.width / 1024.0 * 13) : LenientInt(width);
+  s.look.fontWidth = width.empty() ? static_cast<int>(workArea.width / 1024.0 * 13) : settings::LenientInt(width);
   std::string height = Read("VIDEO", "ALTURALETRA", "");
-  s.look.fontHeight = height.empty() ? static_cast<int>(workArea.height / 734.0 * 28) : LenientInt(height);
+  s.look.fontHeight = height.empty() ? static_cast<int>(workArea.height / 734.0 * 28) : settings::LenientInt(height);
 
   std::string corner = Read("VIDEO", "CANTOTELA", "SIM");
   if (!corner.empty()) s.look.showMaximized = !FirstIsYes(corner);

@@ -33,10 +33,4 @@ ConsoleSettings ReadConsoleSettings(platform::WorkAreaSize workArea);
 bool TerminalRequested();
 void ResetConsoleSettings();
 
-// Lenient integer conversion of numeric settings: leading blanks, optional sign, decimal
-// digits or hexadecimal ones after "$", "x", "X", "0x" or "0X". Stops at the first other
-// character keeping the value so far; errorPosition becomes that character's 1-based position
-// (0 when the whole text was a number; an empty text is an error at 1).
-int32_t LenientInt(std::string_view text, size_t* errorPosition = nullptr);
-
 }  // namespace console

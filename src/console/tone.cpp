@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "platform/audio.h"
-#include "speech/speak.h"
+#include "platform/wave_format.h"
 
 namespace console {
 namespace {
@@ -40,7 +40,7 @@ std::vector<uint8_t> MakeToneImage(int frequency) {
   samples[end - 1] = kSilence;
   image.resize(kHeaderSize + end);
 
-  speech::MakeWaveHeader(image.data(), static_cast<uint32_t>(end), kRate, 1, 8);
+  platform::WriteWaveHeader(image.data(), static_cast<uint32_t>(end), kRate, 1, 8);
   return image;
 }
 

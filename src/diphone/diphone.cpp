@@ -12,8 +12,8 @@
 
 #include "diphone/translator.h"
 #include "platform/paths.h"
-#include "speech/ini.h"
-#include "speech/speak.h"
+#include "settings/ini.h"
+#include "sound/wave_header.h"
 
 namespace diphone {
 
@@ -48,6 +48,7 @@ struct SynthState {
   int wordPause = 100;
   int mode = 1;  // 1 before the stressed unit of a word, 2 while it sounds, 0 after it
   std::minstd_rand noise{20240611};
+  SoundSink sink = nullptr;       // where full buffers are played; set by the speech layer
   BufferHook bufferHook = nullptr;
   LookupObserver observer = nullptr;
   int depth = 0;  // fallback depth of the name being spoken, for the observer
@@ -86,11 +87,11 @@ void CloseDatabase() {
 void Flush() {
   auto& state = State();
   if (state.fill <= kHeaderSize) return;
-  speech::MakeWaveHeader(state.buffer.data(), static_cast<uint32_t>(state.fill - kHeaderSize), kSampleRate, 1, 8);
+  sound::MakeWaveHeader(state.buffer.data(), static_cast<uint32_t>(state.fill - kHeaderSize), kSampleRate, 1, 8);
   if (state.bufferHook) {
     state.bufferHook(state.buffer.data(), state.fill);
-  } else {
-    speech::PlayBufferWait(state.buffer.data());
+  } else if (state.sink) {
+    state.sink(state.buffer.data(), state.fill);
   }
   state.fill = kHeaderSize;
 }
@@ -103,10 +104,7 @@ void AppendSamples(const uint8_t* samples, size_t n) {
   constexpr size_t kLargestPiece = kBufferSize - kHeaderSize - 1;
   while (n > 0) {
     const size_t piece = std::min(n, kLargestPiece);
-    if (piece + state.fill >= kBufferSize) {
-      Flush();
-      if (!state.bufferHook) speech::WaitWhileSpeechBusy();
-    }
+    if (piece + state.fill >= kBufferSize) Flush();  // the sink returns once the buffer has played
     std::memcpy(state.buffer.data() + state.fill, samples, piece);
     state.fill += piece;
     samples += piece;
@@ -417,7 +415,7 @@ int DiphoneInitAt(std::string_view lettersDir, std::string_view unitDir) {
 
 int DiphoneInit() {
   auto setting = [](const char* key, const char* fallback) {
-    std::string value = speech::ReadIniValue("TRADUTOR", key);
+    std::string value = settings::ReadIniValue("TRADUTOR", key);
     if (value.empty()) value = fallback;
     return value.substr(0, kMaxSettingLength);
   };
@@ -458,6 +456,7 @@ int DiphoneDone() {
   return 0;
 }
 
+void SetSoundSink(SoundSink sink) { State().sink = sink; }
 void SetBufferHook(BufferHook hook) { State().bufferHook = hook; }
 
 void SetLookupObserver(LookupObserver observer) { State().observer = observer; }

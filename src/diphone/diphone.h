@@ -18,11 +18,15 @@ int DiphoneDone();
 // DiphoneInit with the two directories given instead of read from the settings (tools).
 int DiphoneInitAt(std::string_view lettersDir, std::string_view unitDir);
 
-// Where finished sound buffers go instead of the wave player: tools that write sound files,
-// and benchmarks that leave out the device. The hook gets the whole RIFF/WAVE image (44-byte
-// header, then the samples) of each buffer DiphoneSpeak would have played. nullptr restores
-// the wave player.
-using BufferHook = void (*)(const uint8_t* image, size_t size);
+// Where finished sound buffers are played: the whole RIFF/WAVE image (44-byte header, then the
+// samples) of each full buffer, handed over when it is full and at the end of a text. The
+// speech layer hands its player over at start; without a sink the buffers are dropped.
+using SoundSink = void (*)(const uint8_t* image, size_t size);
+void SetSoundSink(SoundSink sink);
+
+// Takes the sink's place for tools that write sound files and benchmarks that leave out the
+// device. nullptr gives the buffers back to the sink.
+using BufferHook = SoundSink;
 void SetBufferHook(BufferHook hook);
 
 // Told about every unit name DiphoneSpeak tries, for the voice check tool. depth 0 is a name

@@ -4,13 +4,14 @@
 
 #include <cerrno>
 
-#include "console/text.h"
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "settings/ini.h"
+#include "settings/numbers.h"
 #include "speech/config.h"
-#include "speech/ini.h"
 #include "speech/speak.h"
 
 namespace launcher {
@@ -155,7 +156,7 @@ void WaitProgramReturn() {
 }
 
 int SettleTime() {
-  const speech::IniInteger number = speech::IniIntegerValue(console::TrimBlanksAndControls(speech::ReadIniValue("KALIMO", "TEMPOESPERAPROGVOLTAR")));
+  const settings::IniInteger number = settings::IniIntegerValue(console::TrimBlanksAndControls(settings::ReadIniValue("KALIMO", "TEMPOESPERAPROGVOLTAR")));
   return number.valid ? (number.value & 0xFFFF) : kDefaultSettleMs;
 }
 

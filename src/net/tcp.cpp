@@ -6,8 +6,8 @@
 #include "console/keyboard.h"
 #include "net/tls.h"
 #include "platform/net_socket.h"
-#include "speech/config.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
+#include "settings/numbers.h"
 
 namespace net {
 namespace {
@@ -22,7 +22,7 @@ void PumpConsole() { console::PumpMessages(); }
 void ReadPollTimeoutSetting() {
   State.pollTimeout = kDefaultPollTimeout;
   // Only a whole number (optional sign, nothing else) replaces the default.
-  const speech::IniInteger setting = speech::IniIntegerValue(speech::ReadIniValue("KALIMO", "TIMEOUT_REDE"));
+  const settings::IniInteger setting = settings::IniIntegerValue(settings::ReadIniValue("KALIMO", "TIMEOUT_REDE"));
   if (setting.valid) State.pollTimeout = setting.value;
 }
 

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "platform/paths.h"
+#include "sound/wave_header.h"
 #include "speech/speak.h"
 #include "speech/state.h"
 
@@ -92,7 +93,7 @@ int DigitsValue(std::string_view digits) {
 }
 
 void PlayJoined(size_t used) {
-  MakeWaveHeader(numbers.joined.data(), static_cast<uint32_t>(used), kSampleRate, 1, 8);
+  sound::MakeWaveHeader(numbers.joined.data(), static_cast<uint32_t>(used), kSampleRate, 1, 8);
   PlayBufferWait(numbers.joined.data());
   WaitWhileSpeechBusy();
 }

@@ -3,10 +3,11 @@
 
 #include "console/keyboard.h"
 #include "platform/messages.h"
+#include "sound/wave.h"
+#include "sound/wave_header.h"
 #include "speech/speak.h"
 #include "speech/state.h"
 #include "speech/synth_select.h"
-#include "speech/wave.h"
 
 namespace speech {
 
@@ -17,20 +18,6 @@ namespace {
 constexpr uint32_t kImageRate = 11025;
 constexpr int kHeaderBytes = 44;
 constexpr int kBeepSamples = 512;
-
-void PutLe16(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value & 0xFF);
-  at[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-void PutLe32(uint8_t* at, uint32_t value) {
-  PutLe16(at, value & 0xFFFF);
-  PutLe16(at + 2, value >> 16);
-}
-
-void PutName(uint8_t* at, const char* name) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(name[i]);
-}
 
 // A short burst of noise: 64 samples of 128 + (0 ... 59), then silence.
 bool PrepareClickSound() {
@@ -46,26 +33,8 @@ const bool clickPrepared = PrepareClickSound();
 
 }  // namespace
 
-void MakeWaveHeader(uint8_t* image, uint32_t byteCount, uint32_t samplesPerSecond, uint16_t channels,
-                    uint16_t bitsPerSample) {
-  const uint32_t blockAlign = channels * (bitsPerSample / 8u);
-  PutName(image, "RIFF");
-  PutLe32(image + 4, byteCount + 36);
-  PutName(image + 8, "WAVE");
-  PutName(image + 12, "fmt ");
-  PutLe32(image + 16, 16);
-  PutLe16(image + 20, 1);  // PCM
-  PutLe16(image + 22, channels);
-  PutLe32(image + 24, samplesPerSecond);
-  PutLe32(image + 28, samplesPerSecond * blockAlign);
-  PutLe16(image + 32, blockAlign);
-  PutLe16(image + 34, bitsPerSample);
-  PutName(image + 36, "data");
-  PutLe32(image + 40, byteCount);
-}
-
 void StopSpeech() {
-  WaveStop();
+  sound::WaveStop();
   StopRequested = true;
   // The Portuguese voice (type 3) is always told to stop.
   if (SynthActive && (SynthBusy(0) || SynthType == 3)) SynthStop();
@@ -77,8 +46,8 @@ bool SpeechBusy() {
     StopSpeech();
     return false;
   }
-  if (SynthActive) return WaveBusy() || SynthBusy(0);
-  return WaveBusy();
+  if (SynthActive) return sound::WaveBusy() || SynthBusy(0);
+  return sound::WaveBusy();
 }
 
 void WaitWhileSpeechBusy() {
@@ -101,21 +70,21 @@ void PlayBeep() {
   uint8_t image[kHeaderBytes + kBeepSamples];
   for (int i = 0; i < kBeepSamples; ++i) image[kHeaderBytes + i] = kCycle[i % 8];
   image[kHeaderBytes + kBeepSamples - 1] = 128;
-  MakeWaveHeader(image, kBeepSamples, kImageRate, 1, 8);
-  WavePlayBuffer(image, sizeof image);
+  sound::MakeWaveHeader(image, kBeepSamples, kImageRate, 1, 8);
+  sound::WavePlayBuffer(image, sizeof image);
   WaitWhileSpeechBusy();
 }
 
 void PlayClick() {
   WaitSynthDone();
-  MakeWaveHeader(ClickSound, kClickSamples, kImageRate, 1, 8);
-  WavePlayBuffer(ClickSound, sizeof ClickSound);
+  sound::MakeWaveHeader(ClickSound, kClickSamples, kImageRate, 1, 8);
+  sound::WavePlayBuffer(ClickSound, sizeof ClickSound);
   WaitWhileSpeechBusy();
 }
 
 void PlayBufferWait(const uint8_t* image) {
   WaitSynthDone();
-  WavePlayBuffer(image);
+  sound::WavePlayBuffer(image);
   WaitWhileSpeechBusy();
 }
 

@@ -13,7 +13,7 @@
 #include "speech/numbers.h"
 #include "speech/state.h"
 #include "speech/synth_select.h"
-#include "speech/wave.h"
+#include "sound/wave.h"
 
 namespace speech {
 namespace {
@@ -192,14 +192,14 @@ void SayWriteLn(std::string_view text) {
 
 void PlayRecorded(std::string_view name) {
   WaitSynthDone();
-  WavePlayFile(RecordingPath(name));
+  sound::WavePlayFile(RecordingPath(name));
 }
 
 bool RecordedExists(std::string_view name) { return platform::FileExists(RecordingPath(name)); }
 
 void SayLetter(uint8_t character) {
   WaitSynthDone();
-  WavePlayFile(LettersDir + "_" + std::to_string(character) + ".wav");
+  sound::WavePlayFile(LettersDir + "_" + std::to_string(character) + ".wav");
 }
 
 void SpellText(std::string_view text) {

@@ -33,10 +33,6 @@ void FlushKeys();
 // burst of noise then silence; prepared at process start.
 constexpr int kClickSamples = 256;
 extern uint8_t ClickSound[44 + kClickSamples];
-
-// Writes the 44-byte RIFF/WAVE header at the start of image.
-void MakeWaveHeader(uint8_t* image, uint32_t byteCount, uint32_t samplesPerSecond, uint16_t channels,
-                    uint16_t bitsPerSample);
 // WaitSynthDone, WavePlayBuffer, then waits while SpeechBusy.
 void PlayBufferWait(const uint8_t* image);
 

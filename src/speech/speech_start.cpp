@@ -6,12 +6,13 @@
 
 #include "console/console.h"
 #include "diphone/diphone.h"
+#include "settings/ini.h"
+#include "settings/numbers.h"
+#include "sound/wave.h"
 #include "speech/config.h"
-#include "speech/ini.h"
 #include "speech/speak.h"
 #include "speech/state.h"
 #include "speech/synth_select.h"
-#include "speech/wave.h"
 
 namespace speech {
 namespace {
@@ -40,50 +41,32 @@ bool SettingOn(const std::string& value) {
 std::string SpeedKey(const char* key, int speed) { return key + std::to_string(speed); }
 
 int ValueOr(const std::string& text, int fallback) {
-  const IniInteger number = IniIntegerValue(text);
+  const settings::IniInteger number = settings::IniIntegerValue(text);
   return number.valid ? number.value : fallback;
 }
 
 }  // namespace
 
-IniInteger IniIntegerValue(std::string_view text) {
-  IniInteger result;
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  const size_t firstDigit = i;
-  long long magnitude = 0;
-  bool overflow = false;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > static_cast<long long>(INT_MAX) + 1) {
-      overflow = true;
-      magnitude = static_cast<long long>(INT_MAX) + 1;
-    }
-  }
-  long long value = negative ? -magnitude : magnitude;
-  if (value > INT_MAX) {
-    value = INT_MAX;
-    overflow = true;
-  }
-  result.value = static_cast<int>(value);
-  result.valid = i > firstDigit && i == text.size() && !overflow;
-  return result;
-}
 
 void SetVoiceParams(int cut, int minimum, int wordPause, bool fast, bool cutPeriods) {
   diphone::DiphoneSetParams(cut, minimum, wordPause);
-  WaveFast = fast;
-  WaveCut = cutPeriods;
+  sound::WaveFast = fast;
+  sound::WaveCut = cutPeriods;
 }
 
-void SetInitialVoiceParams() { SetVoiceParams(400, 0, 100, false, false); }
+void ConnectOwnVoice() {
+  diphone::SetSoundSink([](const uint8_t* image, size_t) { PlayBufferWait(image); });
+}
+
+void SetInitialVoiceParams() {
+  ConnectOwnVoice();
+  SetVoiceParams(400, 0, 100, false, false);
+}
 
 void LoadSpeedSettings(int speed) {
-  auto setting = [speed](const char* key) { return ReadIniValue("SINTETIZADOR", SpeedKey(key, speed)); };
+  auto setting = [speed](const char* key) { return settings::ReadIniValue("SINTETIZADOR", SpeedKey(key, speed)); };
   diphone::DiphoneDbName = setting("DIFONES").substr(0, kMaxDbName);
-  const int cut = IniIntegerValue(setting("CORTEFON")).value;
+  const int cut = settings::IniIntegerValue(setting("CORTEFON")).value;
   const int minimum = ValueOr(setting("SOBRAFON"), 0);
   const int wordPause = ValueOr(setting("INTERPAL"), 0);
   const bool cutPeriods = SettingOn(setting("CORTAFALA"));
@@ -95,10 +78,11 @@ void LoadSpeedSettings(int speed) {
 }
 
 void SpeechStart(int speed, const std::string& messageDir) {
-  if (speed <= 0) speed = IniIntegerValue(ReadIniValue("TRADUTOR", "VELOCIDADE")).value;
+  if (speed <= 0) speed = settings::IniIntegerValue(settings::ReadIniValue("TRADUTOR", "VELOCIDADE")).value;
   if (speed < kSlowestSpeed || speed > kFastestSpeed) speed = kDefaultSpeed;
   LoadSpeedSettings(speed);
 
+  ConnectOwnVoice();
   const int code = diphone::DiphoneInit();
   if (code != 0) {
     // Nothing can be said without the synthesizer: the user reads why and ends with Enter.
@@ -110,14 +94,14 @@ void SpeechStart(int speed, const std::string& messageDir) {
   }
 
   MessageDir = WithBackslash(messageDir);
-  LettersDir = WithBackslash(ReadSystemIniValue("TRADUTOR", "DIRLETRAS", "c:\\tesmar\\som\\letras\\"));
+  LettersDir = WithBackslash(settings::ReadSystemIniValue("TRADUTOR", "DIRLETRAS", "c:\\tesmar\\som\\letras\\"));
 
   SynthActive = false;
-  if (SettingOn(ReadIniValue("TRADUTOR", "SAPI"))) {
-    const int voice = IniIntegerValue(ReadIniValue("SERVFALA", "VOZ")).value;
-    int rate = IniIntegerValue(ReadIniValue("SERVFALA", "VELOCIDADE")).value;
-    const int pitch = IniIntegerValue(ReadIniValue("SERVFALA", "TOM")).value;
-    const int type = IniIntegerValue(ReadIniValue("SERVFALA", "TIPOSAPI")).value;
+  if (SettingOn(settings::ReadIniValue("TRADUTOR", "SAPI"))) {
+    const int voice = settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", "VOZ")).value;
+    int rate = settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", "VELOCIDADE")).value;
+    const int pitch = settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", "TOM")).value;
+    const int type = settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", "TIPOSAPI")).value;
     if (type != kRateScaleType && rate > kLargestOtherRate) rate = 0;
     // A failed open is silent: the own route speaks.
     SynthActive = SynthOpen(voice, rate, pitch, std::string(), type);

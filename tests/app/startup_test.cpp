@@ -41,7 +41,7 @@ class SpineTest : public ConsoleTest {
     platform::CaptureClear();
     settings_.UserIni("[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" + std::to_string(server_.Port()) + "\n");
     // Speech needs the installed data (the synthesizer's units and its settings).
-    speech::ResetIniDefaultsFile();
+    settings::ResetIniDefaultsFile();
   }
   // The greeting, then a clear screen for the search.
   void Start() {
@@ -82,7 +82,7 @@ TEST_F(SpineTest, StartUpGreetsOnTheFirstRowsAndLeavesTheCursorOnRow4) {
 
 TEST_F(SpineTest, SoundDirectoryComesFromTheSettings) {
   settings_.UserIni("[TAVIREL]\nTAVIRELDIR=/opt/sons/tavirel\n");
-  speech::ResetIniDefaultsFile();
+  settings::ResetIniDefaultsFile();
   app::StartUp();
   EXPECT_EQ(speech::MessageDir, "/opt/sons/tavirel\\");
 }

@@ -20,7 +20,7 @@
 #include "platform/audio_capture.h"
 #include "platform/headless_backend.h"
 #include "speech/config.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
 #include "speech/speak.h"
 #include "support/audio_tap.h"
 #include "support/e2e_support.h"
@@ -78,7 +78,7 @@ class BrowseEndToEnd : public ::testing::Test {
     if (!started) {
       started = true;
       ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-      speech::StartDir = root_ + "/start";
+      settings::StartDir = root_ + "/start";
       platform::UseHeadlessBackend();
       platform::UseCaptureAudio();
       speech::SetInitialVoiceParams();

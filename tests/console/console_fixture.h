@@ -14,7 +14,7 @@
 #include "console/keyboard.h"
 #include "platform/headless_backend.h"
 #include "platform/messages.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
 
 namespace testing_support {
 
@@ -54,21 +54,21 @@ class SettingsSandbox {
     hadXdg_ = old != nullptr;
     if (old) oldXdg_ = old;
     ::setenv("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str(), 1);
-    oldStartDir_ = speech::StartDir;
-    speech::StartDir = dir_.path() + "/start";
-    speech::SetIniDefaultsFile("");
+    oldStartDir_ = settings::StartDir;
+    settings::StartDir = dir_.path() + "/start";
+    settings::SetIniDefaultsFile("");
   }
   ~SettingsSandbox() {
     if (hadXdg_) ::setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
     else ::unsetenv("XDG_CONFIG_HOME");
-    speech::StartDir = oldStartDir_;
-    speech::ResetIniDefaultsFile();
+    settings::StartDir = oldStartDir_;
+    settings::ResetIniDefaultsFile();
   }
   std::string UserIni(const std::string& content) const { return dir_.Write("config/kalimo/KALIMO.INI", content); }
   std::string StartIni(const std::string& content) const { return dir_.Write("start/KALIMO.INI", content); }
   std::string DefaultsIni(const std::string& content) const {
     std::string path = dir_.Write("share/KALIMO.INI", content);
-    speech::SetIniDefaultsFile(path);
+    settings::SetIniDefaultsFile(path);
     return path;
   }
   const ScratchDir& dir() const { return dir_; }

@@ -5,7 +5,7 @@
 
 #include "console/console_fixture.h"
 #include "platform/paths.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
 
 namespace {
 
@@ -17,36 +17,36 @@ class IniTest : public ::testing::Test {
 };
 
 TEST_F(IniTest, MissingFileSectionOrKeyReadsEmpty) {
-  EXPECT_EQ(speech::ReadIniValue("TAVIREL", "TAVIRELDIR"), "");
-  EXPECT_FALSE(speech::ReadIniSetting("TAVIREL", "TAVIRELDIR").has_value());
+  EXPECT_EQ(settings::ReadIniValue("TAVIREL", "TAVIRELDIR"), "");
+  EXPECT_FALSE(settings::ReadIniSetting("TAVIREL", "TAVIRELDIR").has_value());
   sandbox_.StartIni("[TAVIREL]\nOUTRA=1\n");
-  EXPECT_EQ(speech::ReadIniValue("TAVIREL", "TAVIRELDIR"), "");
-  EXPECT_EQ(speech::ReadIniValue("NENHUMA", "OUTRA"), "");
+  EXPECT_EQ(settings::ReadIniValue("TAVIREL", "TAVIRELDIR"), "");
+  EXPECT_EQ(settings::ReadIniValue("NENHUMA", "OUTRA"), "");
 }
 
 TEST_F(IniTest, UserConfigFileComesBeforeTheStartDirectory) {
   sandbox_.StartIni("[TAVIREL]\nTAVIRELDIR=inicio\nSO_INICIO=1\n");
-  EXPECT_EQ(speech::ReadIniValue("TAVIREL", "TAVIRELDIR"), "inicio");
+  EXPECT_EQ(settings::ReadIniValue("TAVIREL", "TAVIRELDIR"), "inicio");
   sandbox_.UserIni("[TAVIREL]\nTAVIRELDIR=usuario\n");
-  EXPECT_EQ(speech::ReadIniValue("TAVIREL", "TAVIRELDIR"), "usuario");
+  EXPECT_EQ(settings::ReadIniValue("TAVIREL", "TAVIRELDIR"), "usuario");
   // Only one of the two files is read.
-  EXPECT_EQ(speech::ReadIniValue("TAVIREL", "SO_INICIO"), "");
+  EXPECT_EQ(settings::ReadIniValue("TAVIREL", "SO_INICIO"), "");
 }
 
 TEST_F(IniTest, SettingsFileNameIsFoundInAnyCase) {
   sandbox_.dir().Write("start/kalimo.ini", "[A]\nB=c\n");
-  EXPECT_EQ(speech::ReadIniValue("A", "B"), "c");
+  EXPECT_EQ(settings::ReadIniValue("A", "B"), "c");
 }
 
 TEST_F(IniTest, InstalledDefaultsAnswerOnlyKeysTheFileLacks) {
   sandbox_.DefaultsIni("[SINTETIZADOR]\nDIFONES3=vozpadrao\nCORTEFON3=40\n[VIDEO]\nCORLETRA=12\n");
-  EXPECT_EQ(speech::ReadIniValue("SINTETIZADOR", "DIFONES3"), "vozpadrao");  // no user file at all
+  EXPECT_EQ(settings::ReadIniValue("SINTETIZADOR", "DIFONES3"), "vozpadrao");  // no user file at all
   sandbox_.UserIni("[SINTETIZADOR]\nDIFONES3=minhavoz\nCORTEFON3=\n");
-  EXPECT_EQ(speech::ReadIniValue("SINTETIZADOR", "DIFONES3"), "minhavoz");
-  EXPECT_EQ(speech::ReadIniValue("SINTETIZADOR", "CORTEFON3"), "");  // present but empty
-  EXPECT_EQ(speech::ReadIniValue("video", "corletra"), "12");
-  speech::SetIniDefaultsFile("");
-  EXPECT_EQ(speech::ReadIniValue("VIDEO", "CORLETRA"), "");
+  EXPECT_EQ(settings::ReadIniValue("SINTETIZADOR", "DIFONES3"), "minhavoz");
+  EXPECT_EQ(settings::ReadIniValue("SINTETIZADOR", "CORTEFON3"), "");  // present but empty
+  EXPECT_EQ(settings::ReadIniValue("video", "corletra"), "12");
+  settings::SetIniDefaultsFile("");
+  EXPECT_EQ(settings::ReadIniValue("VIDEO", "CORLETRA"), "");
 }
 
 TEST_F(IniTest, SyntaxCaseBlanksCommentsAndDuplicates) {
@@ -77,25 +77,25 @@ TEST_F(IniTest, SyntaxCaseBlanksCommentsAndDuplicates) {
       {"", "TIMEOUT_REDE", "500"},               {"OUTRA", "X", "1"},           {"TAVIREL", "linha sem igual", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(speech::ReadIniValue(c.section, c.key), c.value) << c.section << "/" << c.key;
+    EXPECT_EQ(settings::ReadIniValue(c.section, c.key), c.value) << c.section << "/" << c.key;
   }
 }
 
 TEST_F(IniTest, AccentedNamesCompareWithoutCase) {
   sandbox_.UserIni("[CONFIGURA\xC7\xC3O]\nN\xCDVEL=2\n");
-  EXPECT_EQ(speech::ReadIniValue("configura\xE7\xE3o", "n\xEDvel"), "2");
+  EXPECT_EQ(settings::ReadIniValue("configura\xE7\xE3o", "n\xEDvel"), "2");
 }
 
 TEST_F(IniTest, Utf8FilesAreReadAsWindows1252) {
   sandbox_.UserIni("[TAVIREL]\nTAVIRELDIR=/home/jos\xC3\xA9/som\n");
-  EXPECT_EQ(speech::ReadIniValue("TAVIREL", "TAVIRELDIR"), "/home/jos\xE9/som");
+  EXPECT_EQ(settings::ReadIniValue("TAVIREL", "TAVIRELDIR"), "/home/jos\xE9/som");
   sandbox_.UserIni("[TAVIREL]\nTAVIRELDIR=c:\\jos\xE9\n");  // already Windows-1252
-  EXPECT_EQ(speech::ReadIniValue("TAVIREL", "TAVIRELDIR"), "c:\\jos\xE9");
+  EXPECT_EQ(settings::ReadIniValue("TAVIREL", "TAVIRELDIR"), "c:\\jos\xE9");
 }
 
 TEST_F(IniTest, ValuesAreCutAt254Characters) {
   sandbox_.UserIni("[A]\nLONGO=" + std::string(300, 'v') + "\n");
-  EXPECT_EQ(speech::ReadIniValue("A", "LONGO"), std::string(254, 'v'));
+  EXPECT_EQ(settings::ReadIniValue("A", "LONGO"), std::string(254, 'v'));
 }
 
 TEST_F(IniTest, AtStandsForTheProgramDirectory) {
@@ -113,40 +113,40 @@ TEST_F(IniTest, AtStandsForTheProgramDirectory) {
   };
   for (const Case& c : cases) {
     sandbox_.UserIni(std::string("[KALIMO]\nPGMKALIMO=d:\\prog\n[T]\nV=") + c.value + "\n");
-    EXPECT_EQ(speech::ReadIniValue("T", "V"), c.expanded) << c.value;
+    EXPECT_EQ(settings::ReadIniValue("T", "V"), c.expanded) << c.value;
   }
 }
 
 TEST_F(IniTest, AtFallsBackToTheStartDirectory) {
-  const std::string start = speech::StartDir;
+  const std::string start = settings::StartDir;
   const char* programs[] = {"", "@\\outro", nullptr};
   for (const char* program : programs) {
     std::string ini = "[T]\nV=@\\som\n";
     if (program) ini += std::string("[KALIMO]\nPGMKALIMO=") + program + "\n";
     sandbox_.UserIni(ini);
-    EXPECT_EQ(speech::ReadIniValue("T", "V"), start + "\\som") << (program ? program : "(absent)");
+    EXPECT_EQ(settings::ReadIniValue("T", "V"), start + "\\som") << (program ? program : "(absent)");
   }
   // The expansion's own text is not examined again.
   sandbox_.UserIni("[KALIMO]\nPGMKALIMO=p@\\q\n[T]\nV=@\\r\n");
-  EXPECT_EQ(speech::ReadIniValue("T", "V"), "p@\\q\\r");
+  EXPECT_EQ(settings::ReadIniValue("T", "V"), "p@\\q\\r");
 }
 
 TEST_F(IniTest, UnreadableFilesAreNotAnError) {
   // A directory where the file should be.
   std::filesystem::create_directories(sandbox_.dir().path() + "/start/KALIMO.INI");
-  EXPECT_EQ(speech::ReadIniValue("A", "B"), "");
+  EXPECT_EQ(settings::ReadIniValue("A", "B"), "");
   std::string path = sandbox_.UserIni("[A]\nB=c\n");
   ::chmod(path.c_str(), 0);
   if (::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that read anything";
-  EXPECT_EQ(speech::ReadIniValue("A", "B"), "");
+  EXPECT_EQ(settings::ReadIniValue("A", "B"), "");
 }
 
 TEST_F(IniTest, SystemValueIgnoresTheStartDirectory) {
   sandbox_.StartIni("[TRADUTOR]\nDIRLETRAS=inicio\n");
-  EXPECT_EQ(speech::ReadSystemIniValue("TRADUTOR", "DIRLETRAS", "c:\\tesmar\\som\\letras\\"),
+  EXPECT_EQ(settings::ReadSystemIniValue("TRADUTOR", "DIRLETRAS", "c:\\tesmar\\som\\letras\\"),
             "c:\\tesmar\\som\\letras\\");
   sandbox_.UserIni("[TRADUTOR]\nDIRLETRAS=@\\letras\n");
-  EXPECT_EQ(speech::ReadSystemIniValue("TRADUTOR", "DIRLETRAS", "x"), "@\\letras");
+  EXPECT_EQ(settings::ReadSystemIniValue("TRADUTOR", "DIRLETRAS", "x"), "@\\letras");
 }
 
 TEST_F(IniTest, BuiltInDefaultPathsMapToTheDataDirectory) {

@@ -2,6 +2,7 @@
 
 #include "console/console_fixture.h"
 #include "console/settings.h"
+#include "settings/numbers.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(LenientInt, ReadsLeadingNumbersAndReportsWhereTheyStop) {
   };
   for (const Case& c : cases) {
     size_t error = 99;
-    EXPECT_EQ(console::LenientInt(c.text, &error), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(settings::LenientInt(c.text, &error), c.value) << '"' << c.text << '"';
     EXPECT_EQ(error, c.error) << '"' << c.text << '"';
   }
 }

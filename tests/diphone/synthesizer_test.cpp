@@ -12,6 +12,7 @@
 #include "diphone/translator.h"
 #include "platform/paths.h"
 #include "sound/sound_fixture.h"
+#include "speech/config.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ class SynthesizerTest : public testing_support::SoundTest {
     settings_.UserIni("[TRADUTOR]\ndirLetras=" + dir.path() + "/letters\nDIRDIFONES=" + dir.path() + "/units\n");
     diphone::DiphoneDbName = "DIFONES2";
     diphone::DiphoneSetParams(400, 0, 100);
+    speech::ConnectOwnVoice();  // the speech layer's player takes the full buffers, as in the program
     ASSERT_EQ(diphone::DiphoneInit(), 0);
   }
   void TearDown() override {

@@ -10,9 +10,9 @@
 #include "console/keyboard.h"
 #include "editor/editor_fixture.h"
 #include "platform/headless_backend.h"
-#include "speech/editor.h"
+#include "ui/editor.h"
 #include "speech/state.h"
-#include "speech/wave.h"
+#include "sound/wave.h"
 
 namespace editor_testing {
 namespace {
@@ -30,7 +30,7 @@ class FieldTest : public EditorTest {
   // Runs the field editor on text over the keys scripted before.
   static Edited Edit(std::string text, int width = 20, int maxLen = 20, bool editable = true, int x = 1, int y = 1) {
     TakeEvents();
-    const int code = speech::EditField(text, x, y, editable, width, maxLen);
+    const int code = ui::EditField(text, x, y, editable, width, maxLen);
     return {text, code, TakeEvents()};
   }
   // The caret's column, looked at when the program next waits for a key.
@@ -55,7 +55,7 @@ TEST_F(FieldTest, ReadLineEchoSpeaksEachCharacterAndEscErasesTheLine) {
     console::Write("Q? ");
     Type(c.keys);
     TakeEvents();
-    EXPECT_EQ(speech::ReadLineEcho(), c.text);
+    EXPECT_EQ(ui::ReadLineEcho(), c.text);
     EXPECT_EQ(TakeEvents(), (Sounds{"_97", "_98", "_99"}));
     EXPECT_EQ(RowText(3), c.row);
     EXPECT_EQ(console::WhereY(), 4);
@@ -80,7 +80,7 @@ TEST_F(FieldTest, ReadNumberEchoTakesTheLeadingNumberAndLeavesTheVariableWhenNot
     console::GotoXY(1, 5);
     Type(c.keys);
     int level = 7;
-    speech::ReadNumberEcho(level);
+    ui::ReadNumberEcho(level);
     EXPECT_EQ(level, c.expected);
     EXPECT_EQ(console::WhereY(), 6);
   }
@@ -89,12 +89,12 @@ TEST_F(FieldTest, ReadNumberEchoTakesTheLeadingNumberAndLeavesTheVariableWhenNot
 TEST_F(FieldTest, ReadKeyEchoSaysTheKeyAndLeavesAnExtendedCodeQueued) {
   Type("n");
   TakeEvents();
-  EXPECT_EQ(speech::ReadKeyEcho(), 'n');
+  EXPECT_EQ(ui::ReadKeyEcho(), 'n');
   EXPECT_EQ(TakeEvents(), Sounds{"_110"});
 
   // The code still waiting cuts the recording of the 0 short: nothing is heard.
   Press(vk::kF1);
-  EXPECT_EQ(speech::ReadKeyEcho(), 0);
+  EXPECT_EQ(ui::ReadKeyEcho(), 0);
   EXPECT_EQ(TakeEvents(), Sounds{});
   ASSERT_TRUE(console::KeyPressed());
   EXPECT_EQ(console::ReadKey(), 59);
@@ -391,11 +391,11 @@ TEST_F(FieldTest, FieldThatIsNotEditableOnlyMovesAndReads) {
 }
 
 TEST_F(FieldTest, CtrlBackslashPlaysTelephoneTonesAtNormalSpeed) {
-  speech::WaveFast = true;
+  sound::WaveFast = true;
   std::vector<bool> fastWhilePlaying;
   StopRecording();
   platform::CaptureOnQueue([&fastWhilePlaying](size_t blockNumber) {
-    fastWhilePlaying.push_back(speech::WaveFast);
+    fastWhilePlaying.push_back(sound::WaveFast);
     speech_testing::eventLog.events.push_back(Heard(platform::CapturedAudio().blocks[blockNumber].bytes));
   });
   Char(28);
@@ -403,8 +403,8 @@ TEST_F(FieldTest, CtrlBackslashPlaysTelephoneTonesAtNormalSpeed) {
   const Edited e = Edit("12#, *a9");
   EXPECT_EQ(e.heard, (Sounds{"dtmf_1", "dtmf_2", "dtmf_#", "dtmf_X", "dtmf_9"}));
   EXPECT_EQ(fastWhilePlaying, std::vector<bool>(5, false));
-  EXPECT_TRUE(speech::WaveFast);
-  speech::WaveFast = false;
+  EXPECT_TRUE(sound::WaveFast);
+  sound::WaveFast = false;
 }
 
 TEST_F(FieldTest, TimeAndDateAreSpokenFromTheField) {

@@ -11,7 +11,7 @@
 #include "editor/editor_fixture.h"
 #include "editor/recorder.h"
 #include "platform/process.h"
-#include "speech/editor.h"
+#include "ui/editor.h"
 
 namespace editor_testing {
 namespace {
@@ -57,7 +57,7 @@ class OpenItemTest : public EditorTest {
     Type("\r");
     std::string field = text;
     TakeEvents();
-    speech::EditField(field, 1, 1, true, 78, 255);
+    ui::EditField(field, 1, 1, true, 78, 255);
     std::vector<std::string> heard = TakeEvents();
     heard.erase(heard.begin(), heard.begin() + moves);  // the moves' echo
     return heard;

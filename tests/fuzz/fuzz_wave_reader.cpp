@@ -15,7 +15,7 @@
 #include "platform/audio_capture.h"
 #include "platform/headless_backend.h"
 #include "platform/messages.h"
-#include "speech/wave.h"
+#include "sound/wave.h"
 
 namespace {
 
@@ -49,27 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<uint8_t[]> image(new uint8_t[size == 0 ? 1 : size]);
   if (size) std::memcpy(image.get(), data, size);
 
-  speech::WaveImage wave;
-  if (speech::WaveParseImage(image.get(), size, wave)) {
+  sound::WaveImage wave;
+  if (sound::WaveParseImage(image.get(), size, wave)) {
     const uint8_t* end = image.get() + size;
     if (wave.data < image.get() + 20 || wave.data > end || wave.length > static_cast<size_t>(end - wave.data))
       std::abort();
-    if (!speech::WaveFormatPlayable(wave.samplesPerSecond, wave.bitsPerSample, wave.channels)) std::abort();
+    if (!sound::WaveFormatPlayable(wave.samplesPerSecond, wave.bitsPerSample, wave.channels)) std::abort();
   }
 
-  speech::WaveFast = size % 2 == 1;
-  speech::WaveCut = size % 3 == 1;
+  sound::WaveFast = size % 2 == 1;
+  sound::WaveCut = size % 3 == 1;
 
   platform::CaptureClear();
-  speech::WavePlayBuffer(image.get(), size);
-  while (speech::WaveBusy()) platform::WaitMessage();
+  sound::WavePlayBuffer(image.get(), size);
+  while (sound::WaveBusy()) platform::WaitMessage();
   CheckBounded(size);
 
   platform::CaptureClear();
   if (std::FILE* file = std::fopen(scratchFile.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, file);
     std::fclose(file);
-    const int result = speech::WavePlayFile(scratchFile);
+    const int result = sound::WavePlayFile(scratchFile);
     if (result != 0 && result != -1) std::abort();  // the capture device never fails on its own
     if (result == -1 && size < 44 && !platform::CapturedAudio().blocks.empty()) std::abort();
     CheckBounded(size);

@@ -21,7 +21,7 @@
 #include "platform/headless_backend.h"
 #include "platform/messages.h"
 #include "speech/speech_fixture.h"
-#include "speech/wave.h"
+#include "sound/wave.h"
 
 namespace {
 
@@ -223,8 +223,8 @@ TEST_F(LauncherTest, TheStartWaitsForSpeechInProgress) {
   const std::string browser = InstallRecorder(bin_ + "/navegador");
   platform::CaptureSetAutoComplete(false);
   const speech_testing::Bytes sound = speech_testing::Wave(speech_testing::Bytes(2000, '\x40'));
-  speech::WavePlayBuffer(reinterpret_cast<const uint8_t*>(sound.data()), sound.size());
-  ASSERT_TRUE(speech::WaveBusy());
+  sound::WavePlayBuffer(reinterpret_cast<const uint8_t*>(sound.data()), sound.size());
+  ASSERT_TRUE(sound::WaveBusy());
 
   // The wait for speech lets messages flow; when it has nothing else to do, the sound ends.
   static int idleWaits;
@@ -241,7 +241,7 @@ TEST_F(LauncherTest, TheStartWaitsForSpeechInProgress) {
       nullptr);
   EXPECT_EQ(launcher::RunProgram(browser, "", "u"), launcher::kRunStarted);
   EXPECT_GE(idleWaits, 1);
-  EXPECT_FALSE(speech::WaveBusy());
+  EXPECT_FALSE(sound::WaveBusy());
   EXPECT_TRUE(TakeRecorded(records_, "navegador").ran);
 }
 

@@ -1,5 +1,5 @@
 // The spoken option menu: what it draws, what it says, and what it returns.
-#include "console/menu.h"
+#include "ui/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,14 @@ using Sounds = std::vector<std::string>;
 class MenuTest : public EditorTest {
  protected:
   static void Options(int column, int row, int width, const std::vector<std::string>& texts) {
-    console::MenuStart(column, row, width);
-    for (const std::string& text : texts) console::MenuAddOption("", text);
+    ui::MenuStart(column, row, width);
+    for (const std::string& text : texts) ui::MenuAddOption("", text);
   }
   // Options each said by a number word's recording: "_um" for the first, and so on.
   static void Said(const std::vector<std::string>& texts) {
     static const char* const kWords[] = {"_um", "_dois", "_tres", "_quatro"};
-    console::MenuStart(1, 4, 80);
-    for (size_t i = 0; i < texts.size(); ++i) console::MenuAddOption(kWords[i], texts[i]);
+    ui::MenuStart(1, 4, 80);
+    for (size_t i = 0; i < texts.size(); ++i) ui::MenuAddOption(kWords[i], texts[i]);
   }
   static std::vector<std::string> Numbered(int count) {
     std::vector<std::string> texts;
@@ -39,7 +39,7 @@ class MenuTest : public EditorTest {
   };
   static Chosen Select(int initial) {
     TakeEvents();
-    const int result = console::MenuSelect(initial);
+    const int result = ui::MenuSelect(initial);
     return {result, TakeEvents()};
   }
   static void Down(int times = 1) {
@@ -59,7 +59,7 @@ TEST_F(MenuTest, InitialOptionIsSpokenFirstAndMovingPastTheEndBeeps) {
   // Enter with no option current beeps again and chooses nothing.
   EXPECT_EQ(chosen.heard, (Sounds{"_um", "_dois", "_tres", "beep", "beep"}));
   EXPECT_EQ(chosen.result, 0);
-  EXPECT_EQ(console::MenuLastChoice, "");
+  EXPECT_EQ(ui::MenuLastChoice, "");
 }
 
 TEST_F(MenuTest, WithoutAnInitialOptionTheMenuIsSilentUntilTheFirstKey) {
@@ -69,7 +69,7 @@ TEST_F(MenuTest, WithoutAnInitialOptionTheMenuIsSilentUntilTheFirstKey) {
   const Chosen chosen = Select(0);
   EXPECT_EQ(chosen.heard, Sounds{"_um"});
   EXPECT_EQ(chosen.result, 1);
-  EXPECT_EQ(console::MenuLastChoice, "Um");
+  EXPECT_EQ(ui::MenuLastChoice, "Um");
 }
 
 TEST_F(MenuTest, JumpsToEitherEndAndByTen) {
@@ -109,7 +109,7 @@ TEST_F(MenuTest, LetterSearchIgnoresLeadingBlanksAndCaseAndDoesNotWrap) {
   const Chosen chosen = Select(1);
   EXPECT_EQ(chosen.heard, (Sounds{"_um", "_dois", "beep", "_um", "_tres", "beep", "_tres"}));
   EXPECT_EQ(chosen.result, 3);
-  EXPECT_EQ(console::MenuLastChoice, "Carro");
+  EXPECT_EQ(ui::MenuLastChoice, "Carro");
 }
 
 TEST_F(MenuTest, LongMenuScrollsOneRowAtATimeAndBack) {
@@ -140,15 +140,15 @@ TEST_F(MenuTest, RightArrowSpellsTheOptionWithoutMoving) {
 
 TEST_F(MenuTest, OptionWithARecordingIsSaidByIt) {
   const Sounds expected = Expect({"w:Nao ", "QBSIM"});
-  console::MenuStart(1, 4, 80);
-  console::MenuAddOption("QBNADA", "Nao");  // no such recording: spoken
-  console::MenuAddOption("QBSIM", "Sim");
+  ui::MenuStart(1, 4, 80);
+  ui::MenuAddOption("QBNADA", "Nao");  // no such recording: spoken
+  ui::MenuAddOption("QBSIM", "Sim");
   Down();
   Enter();
   const Chosen chosen = Select(1);
   EXPECT_EQ(chosen.heard, expected);
   EXPECT_EQ(chosen.result, 2);
-  EXPECT_EQ(console::MenuLastChoice, "Sim");
+  EXPECT_EQ(ui::MenuLastChoice, "Sim");
 }
 
 TEST_F(MenuTest, RowsAreCutOrPaddedToTheWidthAndTheCurrentOneIsYellow) {
@@ -181,7 +181,7 @@ TEST_F(MenuTest, RowNeverWrapsPastTheRightEdge) {
 }
 
 TEST_F(MenuTest, EmptyOrSpentMenuBeepsAndChoosesNothing) {
-  console::MenuStart(1, 4, 80);
+  ui::MenuStart(1, 4, 80);
   Type("a");
   Press(vk::kDown);
   Enter();

@@ -16,7 +16,7 @@
 
 #include "net/local_server.h"
 #include "platform/headless_backend.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
 
 namespace {
 
@@ -206,11 +206,11 @@ class TcpConnectTest : public testing::Test {
     configHome_ = pattern;
     std::filesystem::create_directories(configHome_ + "/kalimo");
     setenv("XDG_CONFIG_HOME", configHome_.c_str(), 1);
-    speech::SetIniDefaultsFile("");
+    settings::SetIniDefaultsFile("");
     WriteSettings("");
   }
   void TearDown() override {
-    speech::ResetIniDefaultsFile();
+    settings::ResetIniDefaultsFile();
     std::filesystem::remove_all(configHome_);
   }
   void WriteSettings(const std::string& kalimoSection) {

@@ -24,7 +24,8 @@
 #include "platform/audio_capture.h"
 #include "platform/headless_backend.h"
 #include "platform/messages.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
+#include "sound/wave_header.h"
 #include "speech/speak.h"
 #include "speech/state.h"
 
@@ -73,7 +74,7 @@ int CountOccurrences(const std::vector<uint8_t>& haystack, const std::vector<uin
 // A small 8-bit recording, so that a spoken message is heard without a synthesizer.
 void WriteRecording(const std::string& path) {
   std::vector<uint8_t> image(44 + 200, 100);
-  speech::MakeWaveHeader(image.data(), 200, 11025, 1, 8);
+  sound::MakeWaveHeader(image.data(), 200, 11025, 1, 8);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                               static_cast<std::streamsize>(image.size()));
 }
@@ -90,7 +91,7 @@ class SearchTest : public testing::Test {
     std::filesystem::create_directories(home_ + "/kalimo");
     std::filesystem::create_directories(home_ + "/som");
     setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-    speech::SetIniDefaultsFile("");
+    settings::SetIniDefaultsFile("");
     speech::MessageDir = home_ + "/som/";
     WriteRecording(home_ + "/som/QBRECUSA.wav");
     net::NetAvailable();
@@ -101,7 +102,7 @@ class SearchTest : public testing::Test {
     platform::CaptureClear();
   }
   void TearDown() override {
-    speech::ResetIniDefaultsFile();
+    settings::ResetIniDefaultsFile();
     std::filesystem::remove_all(home_);
   }
 

@@ -11,7 +11,7 @@
 #include "platform/audio.h"
 #include "platform/audio_capture.h"
 #include "speech/state.h"
-#include "speech/wave.h"
+#include "sound/wave.h"
 
 namespace testing_support {
 
@@ -56,17 +56,17 @@ class SoundTest : public ConsoleTest {
   void SetUp() override {
     ConsoleTest::SetUp();
     platform::UseCaptureAudio();
-    speech::WaveStop();
+    sound::WaveStop();
     platform::CaptureClear();
     platform::ClearMessages();
-    speech::WaveFast = false;
-    speech::WaveCut = false;
+    sound::WaveFast = false;
+    sound::WaveCut = false;
     speech::SynthActive = false;
     speech::SynthHandedText = false;
     speech::StopRequested = false;
   }
   void TearDown() override {
-    speech::WaveStop();
+    sound::WaveStop();
     platform::CaptureClear();
     ConsoleTest::TearDown();
   }
@@ -83,7 +83,7 @@ class SoundTest : public ConsoleTest {
   }
   // Waits the way the program does until the player is idle.
   static void WaitUntilIdle() {
-    while (speech::WaveBusy()) platform::WaitMessage();
+    while (sound::WaveBusy()) platform::WaitMessage();
   }
 };
 

@@ -6,6 +6,7 @@
 #include "console/keyboard.h"
 #include "platform/headless_backend.h"
 #include "sound/sound_fixture.h"
+#include "sound/wave_header.h"
 #include "speech/speak.h"
 
 namespace testing_support {
@@ -15,7 +16,7 @@ class SoundsTest : public SoundTest {};
 
 TEST(MakeWaveHeader, WritesTheFortyFourByteHeader) {
   uint8_t image[44];
-  speech::MakeWaveHeader(image, 1000, 22050, 2, 16);
+  sound::MakeWaveHeader(image, 1000, 22050, 2, 16);
   const Bytes expected = "RIFF" + Le32(1036) + "WAVE" + "fmt " + Le32(16) + Le16(1) + Le16(2) + Le32(22050) +
                          Le32(22050 * 4) + Le16(4) + Le16(16) + "data" + Le32(1000);
   EXPECT_EQ(Bytes(reinterpret_cast<char*>(image), 44), expected);
@@ -62,7 +63,7 @@ TEST_F(SoundsTest, AWaitingKeySilencesTheClickAndStaysQueued) {
 TEST_F(SoundsTest, SpeechBusyFollowsTheSoundUntilAKeyStopsEverything) {
   platform::CaptureSetAutoComplete(false);
   const Bytes image = Wave(Ramp8(2000));
-  speech::WavePlayBuffer(Data(image));
+  sound::WavePlayBuffer(Data(image));
   EXPECT_TRUE(speech::SpeechBusy());
   EXPECT_FALSE(speech::StopRequested);
 
@@ -89,7 +90,7 @@ TEST_F(SoundsTest, PlayBufferWaitReturnsWhenTheSoundHasEnded) {
   const Bytes image = Wave(Ramp8(700));
   speech::PlayBufferWait(Data(image));
   EXPECT_EQ(Record().blocks.size(), 1u);
-  EXPECT_EQ(speech::WavePending, 0);
+  EXPECT_EQ(sound::WavePending, 0);
   EXPECT_FALSE(platform::AudioIsOpen());
   EXPECT_FALSE(speech::SynthHandedText);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "speech/wave.h"
+#include "sound/wave.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(WaveCutPeriods, DropsEveryOtherPeriodWithTheConstantsOfTheRate) {
     SCOPED_TRACE(c.rate);
     std::vector<uint8_t> samples = PulseTrain(c.n, c.period);
     const std::vector<uint8_t> expected = KeptPeriods(samples, c.start, c.period, c.window);
-    const uint32_t kept = speech::WaveCutPeriods(samples.data(), c.n, 8, c.rate);
+    const uint32_t kept = sound::WaveCutPeriods(samples.data(), c.n, 8, c.rate);
     ASSERT_EQ(kept, expected.size());
     EXPECT_EQ(std::vector<uint8_t>(samples.begin(), samples.begin() + kept), expected);
   }
@@ -52,14 +52,14 @@ TEST(WaveCutPeriods, RunsOnUntilTheCutEndsNearSilence) {
   std::vector<uint8_t> expected = KeptPeriods(samples, 200, 100, 260);
   const uint32_t lastPeak = 200 + 2 * 100 * 18;  // r after the last pass
   expected.insert(expected.end(), original.begin() + lastPeak, original.end());
-  const uint32_t kept = speech::WaveCutPeriods(samples.data(), 4000, 8, 11025);
+  const uint32_t kept = sound::WaveCutPeriods(samples.data(), 4000, 8, 11025);
   ASSERT_EQ(kept, expected.size());
   EXPECT_EQ(std::vector<uint8_t>(samples.begin(), samples.begin() + kept), expected);
 }
 
 TEST(WaveCutPeriods, SixteenBitSamplesBecomeUnsignedEightBit) {
   std::vector<uint8_t> samples = {0x00, 0x60, 0x00, 0x01, 0x00, 0xFF, 0x34, 0x80, 0xFF, 0x7F, 0x99};
-  EXPECT_EQ(speech::WaveCutPeriods(samples.data(), 11, 16, 11025), 5u) << "short sound is not cut";
+  EXPECT_EQ(sound::WaveCutPeriods(samples.data(), 11, 16, 11025), 5u) << "short sound is not cut";
   EXPECT_EQ(std::vector<uint8_t>(samples.begin(), samples.begin() + 5),
             (std::vector<uint8_t>{0xE0, 0x81, 0x7F, 0x00, 0xFF}));
 }
@@ -69,11 +69,11 @@ TEST(WaveCutPeriods, ShortSoundAndSoundWithoutPeaksStayInBounds) {
   for (uint32_t rate : {11025u, 22050u}) {
     std::vector<uint8_t> samples(1000, 128);
     samples[999] = 255;
-    const uint32_t kept = speech::WaveCutPeriods(samples.data(), 1000, 8, rate);
+    const uint32_t kept = sound::WaveCutPeriods(samples.data(), 1000, 8, rate);
     EXPECT_LE(kept, 1000u);
   }
   std::vector<uint8_t> short8(999, 77);
-  EXPECT_EQ(speech::WaveCutPeriods(short8.data(), 999, 8, 11025), 999u);
+  EXPECT_EQ(sound::WaveCutPeriods(short8.data(), 999, 8, 11025), 999u);
   EXPECT_EQ(short8, std::vector<uint8_t>(999, 77));
 }
 

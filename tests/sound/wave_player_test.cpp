@@ -10,8 +10,8 @@
 namespace testing_support {
 namespace {
 
-using speech::WavePlayBuffer;
-using speech::WavePlayFile;
+using sound::WavePlayBuffer;
+using sound::WavePlayFile;
 
 class WavePlayerTest : public SoundTest {};
 
@@ -89,7 +89,7 @@ TEST_F(WavePlayerTest, DataIsReadInPiecesSoThatNoLastPieceIsShort) {
 }
 
 TEST_F(WavePlayerTest, WaveFastOpensTheDeviceAtOneAndAHalfTimesTheRate) {
-  speech::WaveFast = true;
+  sound::WaveFast = true;
   EXPECT_EQ(WavePlayFile(File("fast.wav", Wave(Ramp8(500)))), 0);
   ASSERT_EQ(Record().opens.size(), 1u);
   EXPECT_EQ(Record().opens[0], (platform::AudioFormat{16537, 8, 1}));
@@ -104,7 +104,7 @@ Bytes Pulses16(size_t samples, size_t period) {
 }
 
 TEST_F(WavePlayerTest, WaveCutShortensSixteenBitMonoAndLeavesStereoAlone) {
-  speech::WaveCut = true;
+  sound::WaveCut = true;
   const Bytes mono = Pulses16(40000, 100);  // 80000 bytes: two pieces
   EXPECT_EQ(WavePlayFile(File("mono16.wav", Wave(mono, 11025, 16, 1))), 0);
   ASSERT_EQ(Record().opens.size(), 1u);
@@ -140,7 +140,7 @@ TEST_F(WavePlayerTest, AKeyPressedWhilePlayingStopsAtTheNextCheckAndStaysQueued)
   EXPECT_TRUE(Record().blocks[0].dropped);
   EXPECT_EQ(Record().resets, 1);
   EXPECT_EQ(Record().closes, 1);
-  EXPECT_EQ(speech::WavePending, 0);
+  EXPECT_EQ(sound::WavePending, 0);
   ASSERT_TRUE(console::KeyPressed());
   EXPECT_EQ(console::ReadKey(), 'k');
 }
@@ -187,7 +187,7 @@ TEST_F(WavePlayerTest, SoundsOfOneFormatShareTheOpenDeviceAndAnotherFormatWaits)
   WavePlayBuffer(Data(second));
   EXPECT_EQ(Record().opens.size(), 1u) << "the second sound reused the open device";
   EXPECT_EQ(Record().blocks.size(), 2u);
-  EXPECT_TRUE(speech::WaveBusy());
+  EXPECT_TRUE(sound::WaveBusy());
   platform::CaptureCompleteBlocks(2);
   WaitUntilIdle();
   EXPECT_EQ(Record().closes, 1) << "closed once idle";
@@ -241,7 +241,7 @@ TEST_F(WavePlayerTest, ARefusedBlockIsDroppedAndTheRestPlays) {
   platform::CaptureFailNextQueue(platform::kAudioNoMemory);
   EXPECT_EQ(WavePlayFile(File("two.wav", Wave(Ramp8(65534 + 1000)))), 0);
   EXPECT_EQ(BlockLengths(), (std::vector<uint32_t>{1000}));
-  EXPECT_EQ(speech::WavePending, 0);
+  EXPECT_EQ(sound::WavePending, 0);
   EXPECT_FALSE(platform::AudioIsOpen());
 }
 
@@ -268,24 +268,24 @@ TEST_F(WavePlayerTest, ADeviceErrorOnADoneBlockIsShownAndWaitsForEnter) {
     WaitUntilIdle();
     EXPECT_EQ(RowText(row), c.text);
     EXPECT_FALSE(console::KeyPressed()) << "Enter was taken by the wait";
-    EXPECT_EQ(speech::WavePending, 0);
+    EXPECT_EQ(sound::WavePending, 0);
     row = console::WhereY();
   }
 }
 
 TEST_F(WavePlayerTest, StopClosesTheDeviceAndKeepsTheSettings) {
   platform::CaptureSetAutoComplete(false);
-  speech::WaveFast = true;
+  sound::WaveFast = true;
   const Bytes image = Wave(Ramp8(3000));
   WavePlayBuffer(Data(image));
   EXPECT_TRUE(platform::AudioIsOpen());
-  EXPECT_EQ(speech::WavePending, 1);
-  speech::WaveStop();
+  EXPECT_EQ(sound::WavePending, 1);
+  sound::WaveStop();
   EXPECT_FALSE(platform::AudioIsOpen());
-  EXPECT_EQ(speech::WavePending, 0);
+  EXPECT_EQ(sound::WavePending, 0);
   EXPECT_EQ(Record().resets, 1);
-  EXPECT_TRUE(speech::WaveFast);
-  EXPECT_FALSE(speech::WaveBusy());
+  EXPECT_TRUE(sound::WaveFast);
+  EXPECT_FALSE(sound::WaveBusy());
 }
 
 }  // namespace

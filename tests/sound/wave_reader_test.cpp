@@ -42,28 +42,28 @@ TEST_F(WaveReaderTest, BrokenFilesGiveMinusOneAndPlayNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(speech::WavePlayFile(File("broken.wav", c.file)), -1);
-    speech::WavePlayBuffer(Data(c.file), c.file.size());
+    EXPECT_EQ(sound::WavePlayFile(File("broken.wav", c.file)), -1);
+    sound::WavePlayBuffer(Data(c.file), c.file.size());
   }
   EXPECT_EQ(Record().openAttempts, 0);
   EXPECT_TRUE(Record().blocks.empty());
 }
 
 TEST_F(WaveReaderTest, FilesThatCannotBeOpenedGiveMinusOne) {
-  EXPECT_EQ(speech::WavePlayFile(settings_.dir().path() + "/no such file.wav"), -1);
-  EXPECT_EQ(speech::WavePlayFile(settings_.dir().path()), -1) << "a directory";
-  EXPECT_EQ(speech::WavePlayFile(""), -1);
+  EXPECT_EQ(sound::WavePlayFile(settings_.dir().path() + "/no such file.wav"), -1);
+  EXPECT_EQ(sound::WavePlayFile(settings_.dir().path()), -1) << "a directory";
+  EXPECT_EQ(sound::WavePlayFile(""), -1);
   EXPECT_EQ(Record().openAttempts, 0);
 }
 
 TEST_F(WaveReaderTest, ATruncatedDataChunkPlaysWhatItHasAndGivesMinusOne) {
   const Bytes samples = Ramp8(70000);
   const Bytes file = Riff(Chunk("fmt ", FmtData(11025, 8, 1)) + ChunkHeader("data", 200000) + samples);
-  EXPECT_EQ(speech::WavePlayFile(File("short.wav", file)), -1);
+  EXPECT_EQ(sound::WavePlayFile(File("short.wav", file)), -1);
   EXPECT_EQ(BlockLengths(), (std::vector<uint32_t>{65534, 70000 - 65534}));
 
   platform::CaptureClear();
-  speech::WavePlayBuffer(Data(file), file.size());
+  sound::WavePlayBuffer(Data(file), file.size());
   EXPECT_EQ(BlockLengths(), (std::vector<uint32_t>{65534, 70000 - 65534})) << "an image plays what it holds";
 }
 
@@ -76,8 +76,8 @@ TEST(WaveParseImage, NeverReadsOutsideTheImage) {
     SCOPED_TRACE(size);
     auto exact = std::make_unique<uint8_t[]>(size == 0 ? 1 : size);
     std::copy(full.begin(), full.begin() + static_cast<long>(size), exact.get());
-    speech::WaveImage wave;
-    const bool ok = speech::WaveParseImage(exact.get(), size, wave);
+    sound::WaveImage wave;
+    const bool ok = sound::WaveParseImage(exact.get(), size, wave);
     EXPECT_EQ(ok, size >= dataHeaderEnd);
     if (ok) {
       EXPECT_EQ(wave.data, exact.get() + dataHeaderEnd);

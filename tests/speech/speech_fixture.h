@@ -25,7 +25,7 @@
 #include "speech/config.h"
 #include "speech/speak.h"
 #include "speech/state.h"
-#include "speech/wave.h"
+#include "sound/wave.h"
 
 namespace speech_testing {
 
@@ -142,7 +142,7 @@ class SpeechTest : public testing_support::ConsoleTest {
   void SetUp() override {
     ConsoleTest::SetUp();
     platform::UseCaptureAudio();
-    speech::WaveStop();
+    sound::WaveStop();
     platform::CaptureClear();
     platform::ClearMessages();
     const auto& dir = settings_.dir();
@@ -164,7 +164,7 @@ class SpeechTest : public testing_support::ConsoleTest {
     speech::SynthType = 4;
     speech::SynthHandedText = true;
     speech::StopRequested = false;
-    speech::WaveStop();
+    sound::WaveStop();
     platform::CaptureClear();
     ConsoleTest::TearDown();
   }

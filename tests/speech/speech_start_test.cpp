@@ -8,9 +8,10 @@
 
 #include "diphone/diphone.h"
 #include "platform/headless_backend.h"
+#include "settings/numbers.h"
+#include "sound/wave.h"
 #include "speech/config.h"
 #include "speech/state.h"
-#include "speech/wave.h"
 #include "speech_fixture.h"
 
 namespace speech_testing {
@@ -30,7 +31,7 @@ TEST(IniIntegerValue, TakesTheLeadingNumberAndTellsWhetherTheTextIsOne) {
       {"-2147483648", -2147483647 - 1, true},    {"-99999999999", -2147483647 - 1, false},
   };
   for (const Case& c : cases) {
-    const speech::IniInteger number = speech::IniIntegerValue(c.text);
+    const settings::IniInteger number = settings::IniIntegerValue(c.text);
     EXPECT_EQ(number.value, c.value) << c.text;
     EXPECT_EQ(number.valid, c.valid) << c.text;
   }
@@ -80,14 +81,14 @@ TEST_F(SpeechStartTest, SpeedSettingsAbsentEmptyOrMalformedGiveTheDefaults) {
     SCOPED_TRACE(c.file ? c.file : "no settings file");
     std::filesystem::remove(settings_.dir().path() + "/config/kalimo/KALIMO.INI");
     if (c.file) settings_.UserIni(c.file);
-    speech::WaveCut = !c.cut;
-    speech::WaveFast = !c.fast;
+    sound::WaveCut = !c.cut;
+    sound::WaveFast = !c.fast;
     speech::LoadSpeedSettings(2);
     EXPECT_EQ(speech::PausePeriod, c.period);
     EXPECT_EQ(speech::PauseComma, c.comma);
     EXPECT_EQ(speech::PauseColon, c.colon);
-    EXPECT_EQ(speech::WaveCut, c.cut);
-    EXPECT_EQ(speech::WaveFast, c.fast);
+    EXPECT_EQ(sound::WaveCut, c.cut);
+    EXPECT_EQ(sound::WaveFast, c.fast);
     EXPECT_EQ(diphone::DiphoneDbName, c.dbName);
   }
 }

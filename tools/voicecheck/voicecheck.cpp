@@ -39,7 +39,7 @@
 #include "phone_alphabet.h"
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
-#include "speech/ini.h"
+#include "settings/ini.h"
 
 namespace {
 
@@ -321,10 +321,10 @@ void Keep(const uint8_t* image, size_t size) { rendered.insert(rendered.end(), i
 
 int Render(const std::string& path, const std::string& text, int speed) {
   // The speed's settings from the installed defaults, as the program reads them.
-  speech::SetIniDefaultsFile(platform::DataDir() + "KALIMO.INI");
+  settings::SetIniDefaultsFile(platform::DataDir() + "KALIMO.INI");
   const std::string s = std::to_string(speed);
   auto number = [&](const char* key, int fallback) {
-    const std::string value = speech::ReadIniValue("SINTETIZADOR", std::string(key) + s);
+    const std::string value = settings::ReadIniValue("SINTETIZADOR", std::string(key) + s);
     return value.empty() ? fallback : std::atoi(value.c_str());
   };
   diphone::DiphoneSetParams(number("CORTEFON", 400), number("SOBRAFON", 0), number("INTERPAL", 100));

@@ -3,11 +3,12 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "settings/numbers.h"
 #include "speech/config.h"
-#include "speech/editor.h"
 #include "speech/speak.h"
+#include "ui/editor.h"
 
-namespace speech {
+namespace ui {
 namespace {
 
 constexpr int kLineLength = 255;
@@ -26,8 +27,8 @@ int EditLineAtCursor(std::string& text, int& x, int& y) {
 
 uint8_t ReadKeyEcho() {
   const uint8_t key = console::ReadKey();
-  StopSpeech();
-  SayLetter(key);  // an extended key's 0 has a recording of its own
+  speech::StopSpeech();
+  speech::SayLetter(key);  // an extended key's 0 has a recording of its own
   return key;
 }
 
@@ -49,8 +50,8 @@ void ReadNumberEcho(int& variable) {
   int x = 1, y = 1;
   EditLineAtCursor(text, x, y);  // Esc keeps what was typed
   const size_t first = text.find_first_not_of(' ');
-  if (first != std::string::npos) variable = IniIntegerValue(text.substr(first)).value;
+  if (first != std::string::npos) variable = settings::IniIntegerValue(text.substr(first)).value;
   console::WriteLn();
 }
 
-}  // namespace speech
+}  // namespace ui

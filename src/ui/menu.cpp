@@ -1,5 +1,5 @@
 // The spoken option menu.
-#include "console/menu.h"
+#include "ui/menu.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "platform/messages.h"
 #include "speech/speak.h"
 
-namespace console {
+namespace ui {
 
 std::string MenuLastChoice;
 
@@ -39,7 +39,7 @@ uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint
 // Characters of a row that fit: the width, and never past the window's right edge (a longer
 // row would wrap onto the next one).
 std::string Fitted(std::string text) {
-  const int room = (TextWindow.Right - TextWindow.Left + 1) - menu.column + 1;
+  const int room = (console::TextWindow.Right - console::TextWindow.Left + 1) - menu.column + 1;
   const int shown = std::max(0, std::min(menu.width, room));
   if (static_cast<int>(text.size()) > shown) text.resize(static_cast<size_t>(shown));
   return text;
@@ -51,10 +51,10 @@ void DrawAllOptions() {
   for (int n = 1; n <= menu.count; ++n) {
     const int y = ScreenRowOf(n);
     if (y < menu.row) continue;
-    if (y > ScreenRows) break;
-    GotoXY(menu.column, y);
-    TextColor(kOptionColour);
-    Write(Fitted(menu.options[static_cast<size_t>(n)].text + std::string(81, ' ')));
+    if (y > console::ScreenRows) break;
+    console::GotoXY(menu.column, y);
+    console::TextColor(kOptionColour);
+    console::Write(Fitted(menu.options[static_cast<size_t>(n)].text + std::string(81, ' ')));
   }
 }
 
@@ -63,7 +63,7 @@ void MakeVisible(int c) {
   if (c >= 1 && c < menu.top) {
     newTop = c;
   } else {
-    while (menu.row + c - newTop > ScreenRows) ++newTop;
+    while (menu.row + c - newTop > console::ScreenRows) ++newTop;
   }
   if (newTop == menu.top) return;
   menu.top = newTop;
@@ -72,16 +72,16 @@ void MakeVisible(int c) {
 
 void WriteCurrentOption(int c) {
   const int y = ScreenRowOf(c);
-  GotoXY(menu.column, y);
-  Write(Fitted(menu.options[static_cast<size_t>(c)].text));
-  GotoXY(menu.column, y);
+  console::GotoXY(menu.column, y);
+  console::Write(Fitted(menu.options[static_cast<size_t>(c)].text));
+  console::GotoXY(menu.column, y);
 }
 
 MenuKey ReadMenuKey() {
   MenuKey read;
-  read.key = ReadKey();
+  read.key = console::ReadKey();
   speech::StopSpeech();  // the previous option's speech ends at once
-  if (read.key == 0) read.extended = ReadKey();
+  if (read.key == 0) read.extended = console::ReadKey();
   return read;
 }
 
@@ -104,7 +104,7 @@ int LetterSearch(int c, uint8_t key) {
 }
 
 void WaitForKeyWithoutTaking() {
-  while (!KeyPressed()) platform::WaitMessage();
+  while (!console::KeyPressed()) platform::WaitMessage();
 }
 
 void SayOption(int c, uint8_t extended) {
@@ -145,9 +145,9 @@ int MenuSelect(int initial) {
   if (c == 0) read = ReadMenuKey();
 
   for (;;) {
-    GotoXY(menu.column, ScreenRowOf(c));
+    console::GotoXY(menu.column, ScreenRowOf(c));
     if (c >= 1 && c <= menu.count) {
-      TextColor(kOptionColour);
+      console::TextColor(kOptionColour);
       WriteCurrentOption(c);  // its highlight is taken away
     }
 
@@ -175,7 +175,7 @@ int MenuSelect(int initial) {
       speech::PlayBeep();
     } else if (!confirmOrLeave) {
       MakeVisible(c);
-      TextColor(kCurrentColour);
+      console::TextColor(kCurrentColour);
       WriteCurrentOption(c);
       SayOption(c, read.extended);
     }
@@ -186,14 +186,14 @@ int MenuSelect(int initial) {
 
   int result = 0;
   if (c >= 1 && c <= menu.count && read.key != 27) {
-    TextColor(kCurrentColour);
+    console::TextColor(kCurrentColour);
     WriteCurrentOption(c);
-    TextColor(kOptionColour);
+    console::TextColor(kOptionColour);
     result = menu.options[static_cast<size_t>(c)].number;
     MenuLastChoice = menu.options[static_cast<size_t>(c)].text;
   }
 
-  GotoXY(1, std::min(menu.row + menu.count, ScreenRows));
+  console::GotoXY(1, std::min(menu.row + menu.count, console::ScreenRows));
 
   // Spent: a MenuSelect without a new MenuStart finds an empty menu instead of freed entries.
   menu.options.assign(1, TOpcoes{});
@@ -202,4 +202,4 @@ int MenuSelect(int initial) {
   return result;
 }
 
-}  // namespace console
+}  // namespace ui

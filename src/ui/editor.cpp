@@ -1,5 +1,5 @@
 // The one-line field editor: the editing loop, its control keys and extended commands.
-#include "speech/editor.h"
+#include "ui/editor.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include "speech/speak.h"
 #include "speech/state.h"
 
-namespace speech {
+namespace ui {
 namespace {
 
 constexpr uint8_t kBlank = ' ';
@@ -33,7 +33,7 @@ enum : int {
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
 bool IsAsciiLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-uint8_t Upper(uint8_t c) { return static_cast<uint8_t>(UpperCaseText(std::string(1, static_cast<char>(c)))[0]); }
+uint8_t Upper(uint8_t c) { return static_cast<uint8_t>(speech::UpperCaseText(std::string(1, static_cast<char>(c)))[0]); }
 
 // Position after the last non-blank character (1 for a blank field).
 int AfterLastNonBlank(const EditorField& f) {
@@ -82,8 +82,8 @@ void OrderSelection(EditorField& f) {
 // Typing k (also the first-key rule for control codes, which insert nothing).
 void Typing(EditorField& f, int k) {
   if (f.first && f.s.find_first_not_of(' ', static_cast<size_t>(f.cursor - 1)) != std::string::npos) {
-    PlayClick();
-    PlayClick();
+    speech::PlayClick();
+    speech::PlayClick();
     if (k >= 32 && f.editable) FitToLength(f, {});  // the first printable key replaces a given text
   }
   if (k >= 32) InsertTyped(f, static_cast<uint8_t>(k));
@@ -92,14 +92,14 @@ void Typing(EditorField& f, int k) {
 void ClearToEnd(EditorField& f) {
   if (!f.editable) return;
   for (int p = f.cursor; p <= f.maxLen; ++p) f.s[static_cast<size_t>(p - 1)] = ' ';
-  PlayRecorded("_APFCPO");
+  speech::PlayRecorded("_APFCPO");
 }
 
 void ClearToCursor(EditorField& f) {
   if (!f.editable) return;
   FitToLength(f, f.s.substr(static_cast<size_t>(std::min(f.cursor, f.maxLen + 1) - 1)));
   f.cursor = 1;
-  PlayRecorded("_APICPO");
+  speech::PlayRecorded("_APICPO");
 }
 
 void DeleteWordBack(EditorField& f) {
@@ -112,13 +112,13 @@ void DeleteWordBack(EditorField& f) {
 }
 
 void ChangeSpeed() {
-  PlayRecorded("_VELOC");
+  speech::PlayRecorded("_VELOC");
   uint8_t h = ReadKeyEcho();
   while (console::KeyPressed()) h = ReadKeyEcho();  // the last key counts
   if (h == kEsc || h == kEnter) return;
-  const std::string dir = MessageDir;
-  SpeechEnd();
-  SpeechStart(h - '0', dir);
+  const std::string dir = speech::MessageDir;
+  speech::SpeechEnd();
+  speech::SpeechStart(h - '0', dir);
 }
 
 // Paste changes the text, so a field that is not editable ignores it like the other editing keys.
@@ -128,8 +128,8 @@ void Paste(EditorField& f) {
   if (!console::PasteFromClipboard(clip, static_cast<size_t>(f.maxLen) + 1)) clip.clear();
   clip = clip.substr(0, std::min(clip.find_first_of("\r\n"), static_cast<size_t>(f.maxLen)));
   if (f.first) {
-    PlayClick();
-    PlayClick();
+    speech::PlayClick();
+    speech::PlayClick();
     FitToLength(f, {});
   }
   if (f.HasSelection()) {
@@ -162,7 +162,7 @@ void DeleteKey(EditorField& f) {
   }
   OrderSelection(f);
   f.cursor = f.selStart;
-  PlayRecorded("_DEL");
+  speech::PlayRecorded("_DEL");
   for (int i = 0; i < f.selEnd - f.selStart; ++i) DeleteAtCursor(f, false);
   f.selEnd = f.selStart;
 }
@@ -170,7 +170,7 @@ void DeleteKey(EditorField& f) {
 void OpenItemUnderCursor(const EditorField& f) {
   const std::string item = ItemUnderCursor(f);
   if (item.empty()) {
-    PlayBeep();
+    speech::PlayBeep();
     return;
   }
   OpenItem(item);
@@ -187,37 +187,37 @@ bool ExtendedCommand(EditorField& f, int code) {
       SayNextWord(f);
       return false;
     case kF4:
-      EchoTyping = !EchoTyping;
-      PlayRecorded(EchoTyping ? "_FALACI" : "_FALDLG");
+      speech::EchoTyping = !speech::EchoTyping;
+      speech::PlayRecorded(speech::EchoTyping ? "_FALACI" : "_FALDLG");
       return false;
-    case kF8: SayTime(); return false;
+    case kF8: speech::SayTime(); return false;
     case kF12: OpenItemUnderCursor(f); return false;
     case kHome: f.cursor = 1; return false;
     case kLeft:
       if (f.cursor > 1) {
         --f.cursor;
-        SayLetter(f.At(f.cursor));
+        speech::SayLetter(f.At(f.cursor));
       } else {
-        PlayBeep();
+        speech::PlayBeep();
       }
       return false;
     case kRight:
       if (f.cursor > f.maxLen) {
-        PlayBeep();
+        speech::PlayBeep();
         return false;
       }
       if (IsAsciiLetter(f.At(f.cursor)) && console::AltDown()) {
-        PlayRecorded("_FON" + std::to_string(f.At(f.cursor)));
+        speech::PlayRecorded("_FON" + std::to_string(f.At(f.cursor)));
       } else {
-        SayLetter(f.At(f.cursor));
+        speech::SayLetter(f.At(f.cursor));
       }
       ++f.cursor;
       return false;
     case kEnd: f.cursor = AfterLastNonBlank(f); return false;
     case kDelete: DeleteKey(f); return false;
-    case kCtrlF1: Speak(f.s); return false;
+    case kCtrlF1: speech::Speak(f.s); return false;
     case kCtrlF4: ChangeSpeed(); return false;
-    case kCtrlF8: SayDate(); return false;
+    case kCtrlF8: speech::SayDate(); return false;
     case kCtrlF9:
       // With Alt: the screen review, after which editing goes on (it leaves the field as it was).
       return !console::AltDown();
@@ -236,28 +236,28 @@ bool ControlKeyOrTyping(EditorField& f, int key) {
     case kCtrlD: ClearToEnd(f); return false;
     case kBackspace:
       if (f.cursor == 1) {
-        PlayBeep();
+        speech::PlayBeep();
       } else {
         --f.cursor;
         DeleteAtCursor(f, true);
       }
       return false;
     case kTab: case kCtrlEnter: case kEnter: case kEsc: return true;
-    case kCtrlK: Speak(std::to_string(f.cursor)); return false;
+    case kCtrlK: speech::Speak(std::to_string(f.cursor)); return false;
     case kCtrlS: ClearToCursor(f); return false;
     case kCtrlU:
       if (f.editable) {
         f.s = f.initial;
         f.cursor = 1;
-        PlayBeep();
-        PlayBeep();
-        PlayBeep();
+        speech::PlayBeep();
+        speech::PlayBeep();
+        speech::PlayBeep();
       }
       return false;
     case kCtrlY:
       if (f.editable) {
         FitToLength(f, {});
-        PlayRecorded("_CPOAPA");
+        speech::PlayRecorded("_CPOAPA");
         f.cursor = 1;
       }
       return false;
@@ -298,14 +298,14 @@ EditorField MakeField(std::string_view text, int x, int y, bool editable, int wi
 void InsertTyped(EditorField& f, uint8_t k) {
   if (!f.editable) return;
   if (f.cursor > f.maxLen) {
-    PlayBeep();
+    speech::PlayBeep();
     return;
   }
   f.s.insert(static_cast<size_t>(f.cursor - 1), 1, static_cast<char>(k));
   f.s.pop_back();  // the field's last character is lost
   console::GotoXY(f.x + f.cursor - f.origin, f.y);
   console::WriteChar(k);
-  if (EchoTyping) SayLetter(k);
+  if (speech::EchoTyping) speech::SayLetter(k);
   ++f.cursor;
 }
 
@@ -318,15 +318,15 @@ void DeleteAtCursor(EditorField& f, bool announced) {
   }
   console::GotoXY(f.x, f.y);
   console::Write(Shown(f, f.origin, f.width));
-  if (announced) PlayRecorded("_DEL");
-  SayLetter(d);
+  if (announced) speech::PlayRecorded("_DEL");
+  speech::SayLetter(d);
 }
 
 void SayNextWord(EditorField& f) {
   const int start = f.cursor;
   while (f.cursor <= f.maxLen && f.At(f.cursor) == kBlank) ++f.cursor;
   if (f.cursor > f.maxLen) {
-    PlayBeep();
+    speech::PlayBeep();
     f.cursor = start;
     return;
   }
@@ -334,7 +334,7 @@ void SayNextWord(EditorField& f) {
   int end = f.cursor + 1;  // one past the word
   if (IsDigit(c) || c == '-') {
     while (end <= f.maxLen && IsDigit(f.At(end))) ++end;
-    Speak(Shown(f, f.cursor, end - f.cursor));
+    speech::Speak(Shown(f, f.cursor, end - f.cursor));
   } else if (IsLetter(c)) {
     while (end <= f.maxLen && IsLetter(f.At(end))) ++end;
     const std::string word = Shown(f, f.cursor, end - f.cursor);
@@ -342,10 +342,10 @@ void SayNextWord(EditorField& f) {
     const bool pronounceable = std::any_of(word.begin(), word.end(), [](char ch) {
       return kConsonants.find(static_cast<char>(Upper(static_cast<uint8_t>(ch)))) == std::string_view::npos;
     });
-    if (pronounceable) Speak(word);
-    else SpellText(word);
+    if (pronounceable) speech::Speak(word);
+    else speech::SpellText(word);
   } else {
-    SpellText(Shown(f, f.cursor, 1));
+    speech::SpellText(Shown(f, f.cursor, 1));
   }
   f.cursor = end;
 }
@@ -363,10 +363,10 @@ void WordRight(EditorField& f) {
   while (p <= f.maxLen && f.At(p) == kBlank) ++p;
   if (p > f.maxLen) {
     f.cursor = AfterLastNonBlank(f);
-    PlayBeep();
+    speech::PlayBeep();
   } else {
     f.cursor = p;
-    PlayClick();
+    speech::PlayClick();
   }
 }
 
@@ -375,7 +375,7 @@ void WordLeft(EditorField& f) {
   while (p >= 1 && f.At(p) == kBlank) --p;
   if (p < 1) {
     f.cursor = 1;
-    PlayBeep();
+    speech::PlayBeep();
     return;
   }
   if (IsDigit(f.At(p))) {
@@ -384,7 +384,7 @@ void WordLeft(EditorField& f) {
     while (p > 1 && IsLetter(f.At(p - 1))) --p;
   }
   f.cursor = p;
-  PlayClick();
+  speech::PlayClick();
 }
 
 int EditField(std::string& text, int x, int y, bool editable, int width, int maxLen) {
@@ -395,7 +395,7 @@ int EditField(std::string& text, int x, int y, bool editable, int width, int max
     ShowField(f);
 
     int key = console::ReadKey();
-    StopSpeech();
+    speech::StopSpeech();
     const bool shift = console::ShiftDown();
     int ext = 0;
     if (key == 0) ext = console::ReadKey();
@@ -424,8 +424,8 @@ int EditField(std::string& text, int x, int y, bool editable, int width, int max
         f.code = kPaste;
         Paste(f);
       } else if (key == kThorn) {
-        WaitWhileSpeechBusy();
-        Speak(f.s);
+        speech::WaitWhileSpeechBusy();
+        speech::Speak(f.s);
       }
       if ((key == kCtrlC || key == kCtrlV) && shift) f.selEnd = f.cursor;
     } else {
@@ -442,4 +442,4 @@ int EditField(std::string& text, int x, int y, bool editable, int width, int max
   return f.code;
 }
 
-}  // namespace speech
+}  // namespace ui

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace speech {
+namespace ui {
 
 // ReadKey, StopSpeech, SayLetter of the byte. An extended key gives 0 (its code stays queued).
 uint8_t ReadKeyEcho();
@@ -56,4 +56,4 @@ void OpenItem(const std::string& item);
 // Telephone tones for the digits, "#" and "*" of text; "," waits a second.
 void PlayDialTones(std::string_view text);
 
-}  // namespace speech
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "speech/ini.h"
+#include "settings/ini.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
 
-namespace speech {
+namespace settings {
 
 std::string StartDir;
 
@@ -187,4 +187,4 @@ void SetIniDefaultsFile(const std::string& path) {
 
 void ResetIniDefaultsFile() { iniState = IniState{}; }
 
-}  // namespace speech
+}  // namespace settings

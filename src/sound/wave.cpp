@@ -1,4 +1,4 @@
-#include "speech/wave.h"
+#include "sound/wave.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 
-namespace speech {
+namespace sound {
 
 bool WaveFast = false;
 bool WaveCut = false;
@@ -327,4 +327,4 @@ uint32_t WaveCutPeriods(uint8_t* samples, uint32_t n, int bitsPerSample, uint32_
   return w;
 }
 
-}  // namespace speech
+}  // namespace sound

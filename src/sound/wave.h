@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace speech {
+namespace sound {
 
 extern bool WaveFast;  // play at one and a half times the sample rate
 extern bool WaveCut;   // mono: 16 to 8 bits and every second pitch period dropped
@@ -40,4 +40,4 @@ bool WaveFormatPlayable(uint32_t samplesPerSecond, uint16_t bitsPerSample, uint1
 // first reduced to unsigned 8 bits. n is in bytes; the result is the new length in samples.
 uint32_t WaveCutPeriods(uint8_t* samples, uint32_t n, int bitsPerSample, uint32_t samplesPerSecond);
 
-}  // namespace speech
+}  // namespace sound

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace ui {
 
 struct TOpcoes {
   int32_t number = 0;  // position in the menu, 1 for the first option
@@ -27,4 +27,4 @@ void MenuAddOption(std::string_view key, std::string_view text);
 // stays silent until the first key). The menu's options are gone afterwards.
 int MenuSelect(int initial);
 
-}  // namespace console
+}  // namespace ui

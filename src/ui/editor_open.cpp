@@ -5,13 +5,13 @@
 #include "console/keyboard.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "speech/editor.h"
-#include "speech/ini.h"
+#include "ui/editor.h"
+#include "settings/ini.h"
 #include "speech/speak.h"
 #include "speech/state.h"
-#include "speech/wave.h"
+#include "sound/wave.h"
 
-namespace speech {
+namespace ui {
 namespace {
 
 // Marks that surround a word without belonging to it: the same set at both ends.
@@ -31,7 +31,7 @@ bool IsAbsolute(std::string_view path) {
 std::string Extension(std::string_view item) {
   const size_t dot = item.find('.');
   const std::string_view after = dot == std::string_view::npos ? item : item.substr(dot + 1);
-  return UpperCaseText(after.substr(0, 3));
+  return speech::UpperCaseText(after.substr(0, 3));
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ void OpenItem(const std::string& item) {
   std::string program;
   std::vector<std::string> parameters;
   if (StartsWith(item, "http://") || StartsWith(item, "https://") || StartsWith(item, "www.")) {
-    program = ReadIniValue("KALIMO", "PROG.HTM");
+    program = settings::ReadIniValue("KALIMO", "PROG.HTM");
     if (program.empty()) program = kDesktopOpener;
     parameters.push_back(item);
   } else {
@@ -64,31 +64,31 @@ void OpenItem(const std::string& item) {
       const bool separated = !dir.empty() && (dir.back() == '\\' || dir.back() == '/');
       program = IsAbsolute(item) ? item : dir + (separated ? "" : "/") + item;
     } else {
-      program = ReadIniValue("KALIMO", "PROG." + ext);
+      program = settings::ReadIniValue("KALIMO", "PROG." + ext);
       if (program.empty()) program = kDesktopOpener;
       parameters.push_back(item);
     }
   }
-  WaitWhileSpeechBusy();
+  speech::WaitWhileSpeechBusy();
   platform::ProcessOptions options;
   options.workingDirectory = dir;
   platform::StartProcess(program, parameters, options);  // a failure stays silent
-  WaitWhileSpeechBusy();
+  speech::WaitWhileSpeechBusy();
 }
 
 void PlayDialTones(std::string_view text) {
-  const bool fast = WaveFast;
-  WaveFast = false;
-  for (const char ch : UpperCaseText(text)) {
+  const bool fast = sound::WaveFast;
+  sound::WaveFast = false;
+  for (const char ch : speech::UpperCaseText(text)) {
     if ((ch >= '0' && ch <= '9') || ch == '#' || ch == '*') {
-      WavePlayFile(LettersDir + "dtmf_" + (ch == '*' ? 'X' : ch) + ".wav");
-      WaitWhileSpeechBusy();
+      sound::WavePlayFile(speech::LettersDir + "dtmf_" + (ch == '*' ? 'X' : ch) + ".wav");
+      speech::WaitWhileSpeechBusy();
       console::Delay(100);
     } else if (ch == ',') {
       console::Delay(1000);
     }
   }
-  WaveFast = fast;
+  sound::WaveFast = fast;
 }
 
-}  // namespace speech
+}  // namespace ui

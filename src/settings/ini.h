@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace speech {
+namespace settings {
 
 // Where KALIMO.INI is looked for second, and the program directory of last resort for "@".
 // Set by main to the current directory at start; when empty, the current directory is used.
@@ -30,4 +30,4 @@ std::string IniFilePath();
 void SetIniDefaultsFile(const std::string& path);
 void ResetIniDefaultsFile();
 
-}  // namespace speech
+}  // namespace settings
