@@ -10,7 +10,8 @@ PACKAGES=(
   # libraries of the program
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libespeak-ng-dev espeak-ng-data libspeechd-dev
-  nlohmann-json3-dev libssl-dev ca-certificates
+  nlohmann-json3-dev libssl-dev ca-certificates libx11-dev
+  libcurl4-openssl-dev libxml2-dev
   # desktop integration used at run time
   xdg-utils
   # end-to-end and data tests

@@ -1,0 +1,47 @@
+// HTTP(S) client on libcurl for the search services and the page reader: TLS verified,
+// redirects followed, gzip/deflate accepted, proxies from the settings or the environment.
+// A request is driven in slices of at most 50 ms with the console's messages pumped
+// between them, so the program stays responsive while it waits; a key never cancels it.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace net {
+
+constexpr std::size_t kHttpDefaultMaxBody = 8u * 1024u * 1024u;  // 8 MiB
+
+struct HttpRequest {
+  std::string url;                    // http:// or https://
+  std::string method = "GET";         // "GET" or "POST"
+  std::string body;                   // POST body, sent as is
+  std::vector<std::pair<std::string, std::string>> headers;  // name, value (no CR/LF)
+  std::string proxy;                  // empty: libcurl's own http_proxy/https_proxy/no_proxy
+  int timeout_seconds = 30;           // whole request, connect included; 0 = none
+  std::size_t max_body = kHttpDefaultMaxBody;  // larger bodies fail with kTooLarge
+  int max_redirects = 5;
+};
+
+enum class HttpError { kNone, kBadUrl, kConnect, kTls, kTimeout, kTooLarge, kProtocol, kOther };
+
+struct HttpResponse {
+  HttpError error = HttpError::kNone;
+  long status = 0;                    // final status after redirects; 0 when none came
+  std::string effective_url;          // address of the final response
+  std::string content_type;           // Content-Type header of the final response
+  std::string body;                   // raw bytes, decompressed
+  std::string error_text;             // libcurl's message for the log; never shown raw
+};
+
+// One global libcurl set-up for the whole program; idempotent, false when unavailable.
+bool HttpStart();
+void HttpDone();
+
+// Performs the request, pumping the console's messages while it waits.
+HttpResponse HttpFetch(const HttpRequest& request);
+
+// Percent-encodes a UTF-8 text for a query string (spaces as %20).
+std::string UrlEncode(const std::string& utf8);
+
+}  // namespace net
