@@ -10,7 +10,7 @@ PACKAGES=(
   # libraries of the program
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libespeak-ng-dev espeak-ng-data libspeechd-dev
-  nlohmann-json3-dev libssl-dev ca-certificates libx11-dev
+  nlohmann-json3-dev libssl-dev ca-certificates
   libcurl4-openssl-dev libxml2-dev
   # desktop integration used at run time
   xdg-utils

@@ -24,6 +24,12 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 | tee build/ctest.log
 count build/ctest.log
 
+# A user's or packager's release build, compiled only, with the compiler's default warnings:
+# it must never stop on a warning that only an optimisation level shows.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALIMO_TESTS=OFF -DKALIMO_BENCH=OFF \
+  -DKALIMO_EXTERNAL_DATA="$PWD/build"
+cmake --build build-release -j"$jobs"
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALIMO_SANITIZE=ON -DKALIMO_WARNINGS_AS_ERRORS=ON \
   -DKALIMO_BENCH=OFF -DKALIMO_EXTERNAL_DATA="$PWD/build"
 cmake --build build-asan -j"$jobs"

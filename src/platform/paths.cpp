@@ -76,9 +76,10 @@ std::string ExecutableDir() {
 std::string DataDir() {
   if (!State().dataDirOverride.empty()) return State().dataDirOverride;
   std::string bin = ExecutableDir();
-  // bin/ lies beside share/kalimo/ in both the build tree and the install tree.
+  // bin/ lies beside share/kalimo/ in both the build tree and the install tree. The prefix
+  // is a file name (UTF-8) but the result is program text, like every path built on it.
   std::string prefix = bin.size() > 1 ? bin.substr(0, bin.rfind('/', bin.size() - 2) + 1) : "/";
-  return prefix + "share/kalimo/";
+  return Utf8ToCp1252(prefix) + "share/kalimo/";
 }
 
 void SetDataDir(const std::string& dir) {

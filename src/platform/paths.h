@@ -7,9 +7,10 @@
 
 namespace platform {
 
-// Directory of the running executable, with a trailing "/".
+// Directory of the running executable (a native UTF-8 file name), with a trailing "/".
 std::string ExecutableDir();
-// Installed data directory: <prefix>/share/kalimo/ beside the executable's bin/, trailing "/".
+// Installed data directory: <prefix>/share/kalimo/ beside the executable's bin/, trailing "/",
+// as Windows-1252 program text (NativePath gives the file name).
 std::string DataDir();
 // Replaces DataDir() (tests, and the build tree's own layout if it ever differs).
 void SetDataDir(const std::string& dir);

@@ -75,6 +75,10 @@ void PlainByte(unsigned char b, std::vector<TerminalKeyEvent>& events) {
     events.push_back({E::kChar, b, 0});
   } else if (b == 0) {
     // Ctrl+Space or Ctrl+@: a 0 in the key queue would announce an extended key.
+  } else if (b == 0x12) {
+    // Ctrl+R stands in for Alt+Ctrl+F9, the screen review, which desktops and the Linux
+    // console keep for themselves and few terminals pass on.
+    events.push_back({E::kKeyDown, vk::kF1 + 8, kModAlt | kModCtrl});
   } else if (b < 32) {
     events.push_back({E::kChar, b, kModCtrl});  // Ctrl+A ... Ctrl+Z, Ctrl+\ and the like
   } else {

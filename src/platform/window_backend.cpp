@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/display_loss.h"
 #include "platform/messages.h"
 #include "platform/text_encoding.h"
 #include "platform/window_backend_keys.h"
@@ -36,9 +37,10 @@ WindowBackend* openWindow = nullptr;
 SDL_Rect ToSdl(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 
 // Linux display servers keep Ctrl+Alt+F1 ... F12 for switching consoles, so the keys that
-// change the Braille mode never arrive there; Ctrl+Shift+F11 and F12 stand in for them.
+// change the Braille mode and start the screen review never arrive there; Ctrl+Shift+F9,
+// F11 and F12 stand in for them.
 uint32_t BrailleSwitchBits(uint32_t virtualKey, uint32_t bits) {
-  const bool switchKey = virtualKey == vk::kF11 || virtualKey == vk::kF12;
+  const bool switchKey = virtualKey == vk::kF1 + 8 || virtualKey == vk::kF11 || virtualKey == vk::kF12;
   if (switchKey && (bits & kModCtrl) && (bits & kModShift) && !(bits & kModAlt)) return kModCtrl | kModAlt;
   return bits;
 }
@@ -429,6 +431,7 @@ std::unique_ptr<ConsoleBackend> MakeWindowBackend() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  EndOnDisplayLoss();
   return std::make_unique<WindowBackend>(window);
 }
 

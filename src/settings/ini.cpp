@@ -38,7 +38,7 @@ std::string FindIniIn(const std::string& nativeDir) {
 std::string StartDirectory() { return StartDir.empty() ? platform::CurrentDirectory() : StartDir; }
 
 std::string DefaultsPath() {
-  return iniState.defaultsOverridden ? iniState.defaultsPath : platform::DataDir() + "KALIMO.INI";
+  return iniState.defaultsOverridden ? iniState.defaultsPath : platform::NativePath(platform::DataDir() + "KALIMO.INI");
 }
 
 std::string SystemIniPath() { return FindIniIn(platform::UserConfigDir()); }

@@ -9,6 +9,7 @@
 #include "speech/numbers.h"
 #include "speech/speak.h"
 #include "speech/state.h"
+#include "ui/review.h"
 
 namespace ui {
 namespace {
@@ -220,7 +221,9 @@ bool ExtendedCommand(EditorField& f, int code) {
     case kCtrlF8: speech::SayDate(); return false;
     case kCtrlF9:
       // With Alt: the screen review, after which editing goes on (it leaves the field as it was).
-      return !console::AltDown();
+      if (!console::AltDown()) return true;
+      ScreenReview();
+      return false;
     case kCtrlLeft: WordLeft(f); return false;
     case kCtrlRight: WordRight(f); return false;
     case kPaste: Paste(f); return false;

@@ -32,6 +32,23 @@ class EditorEndToEnd : public ::testing::Test {
   }
   void TearDown() override { tap_.reset(); }
 
+  // Waits until the recording of a letter is heard after everything heard so far.
+  ::testing::AssertionResult LetterHeard(char letter, size_t from) {
+    const std::string samples = e2e::DataRecording("letras/_" + std::to_string(static_cast<unsigned char>(letter)));
+    if (samples.size() <= 100) return ::testing::AssertionFailure() << "no recording of " << letter;
+    if (tap_->WaitFor(e2e::KnownStretch(samples, 4000), from, 20) == std::string::npos) {
+      return ::testing::AssertionFailure() << letter << " was not heard";
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // The terminal's cursor as "row column", both counted from 1.
+  std::string Cursor() {
+    const std::string xy = e2e::TrimLineEnds(tmux_.Tmux("display -p -t main '#{cursor_y} #{cursor_x}'"));
+    const size_t blank = xy.find(' ');
+    if (blank == std::string::npos) return xy;
+    return std::to_string(std::stoi(xy.substr(0, blank)) + 1) + " " + std::to_string(std::stoi(xy.substr(blank + 1)) + 1);
+  }
+
   // Types one key and waits until its letter's recording is heard after everything heard so
   // far (the next key would cut it short).
   void TypeHeard(char key) {
@@ -72,6 +89,38 @@ TEST_F(EditorEndToEnd, AnswersAreTypedWithSpokenEcho) {
   EXPECT_NE(tmux_.Screen().find("de 1 a 4? 2"), std::string::npos) << tmux_.Screen();
   tmux_.Keys("Enter");
   // The search fails at once; then the closing question, answered with n.
+  ASSERT_TRUE(tmux_.WaitFor("Mais buscas (s/n)?"));
+  TypeHeard('n');
+  EXPECT_EQ(e2e::WaitForWrittenLine(exitFile_, 30), "0\n");
+}
+
+// The screen review from the query field: Ctrl+R (the terminal's review key), PgUp to the
+// greeting row, Right speaks its letters one by one, Esc goes back to the field as it was.
+TEST_F(EditorEndToEnd, ReviewReadsTheGreetingAndReturnsToTheQuery) {
+  ASSERT_TRUE(tmux_.WaitFor("deseja buscar?"));
+  for (char key : std::string("gato")) TypeHeard(key);
+  ASSERT_EQ(Cursor(), "5 5");
+  tmux_.Keys("C-r");
+  tmux_.Keys("PageUp");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Cursor() == "1 1"; }, 10)) << Cursor();
+  size_t from = tap_->Size();
+  tmux_.Keys("Right");
+  EXPECT_TRUE(LetterHeard('A', from));
+  from = tap_->Size();
+  tmux_.Keys("Right");
+  EXPECT_TRUE(LetterHeard('c', from));
+  EXPECT_EQ(Cursor(), "1 3");
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Cursor() == "5 5"; }, 10)) << Cursor();
+  EXPECT_EQ(tmux_.Row(5), "gato");
+  TypeHeard('s');
+  EXPECT_EQ(tmux_.Row(5), "gatos");
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitFor("Brasil?"));
+  TypeHeard('n');
+  ASSERT_TRUE(tmux_.WaitFor("de 1 a 4?"));
+  TypeHeard('1');
+  tmux_.Keys("Enter");
   ASSERT_TRUE(tmux_.WaitFor("Mais buscas (s/n)?"));
   TypeHeard('n');
   EXPECT_EQ(e2e::WaitForWrittenLine(exitFile_, 30), "0\n");

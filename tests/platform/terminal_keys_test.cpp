@@ -81,6 +81,7 @@ TEST(TerminalKeyDecoder, ControlBytesAndText) {
       {"\x03", {Char(3, kCtrl)}},
       {"\x1c", {Char(28, kCtrl)}},
       {"\x1a", {Char(26, kCtrl)}},
+      {"\x12", {Key(vk::kF1 + 8, kAlt | kCtrl)}},  // Ctrl+R: the screen review's key
       {std::string("\0", 1), {}},
       {"aZ", {Char('a'), Char('Z', kShift)}},
       {"\xC3\xA7\xC3\x83", {Char(0xE7), Char(0xC3)}},
@@ -133,7 +134,7 @@ TEST(TerminalKeys, ReachTheKeyQueueAsTheKeyboardsWould) {
       {"\x1c", {28}},           {"\x7f", {8}},           {"\x08", {127}},        {"\n", {10}},
       {"\r", {13}},             {"\x1b[2;2~", {0, 254}}, {"\x1b[2;5~", {0, 255}}, {"\x1b[3;5~", {0, 83}},
       {"\x1b[5;5~", {0, 132}},  {"\x1bOP", {0, 59}},     {"\x1b[21~", {}},       {"\xC3\xA1", {0xE1}},
-      {"\x1b\x11", {0, 16}},    {"\x1b", {27}},
+      {"\x1b\x11", {0, 16}},    {"\x1b", {27}},         {"\x12", {0, 102}},
   };
   platform::UseHeadlessBackend();
   console::ResetConsole();

@@ -97,7 +97,7 @@ std::string TerminalSettings(int port, const std::string& more) {
 std::string RunWithDiskAudio(const std::string& program, const std::string& dir, const std::string& audioFile,
                              const std::string& exitFile) {
   return "env XDG_CONFIG_HOME=" + dir + "/config SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + audioFile + " " +
-         program + " 2>" + dir + "/stderr; echo $? > " + exitFile + "; sleep 60";
+         Quote(program) + " 2>" + dir + "/stderr; echo $? > " + exitFile + "; sleep 60";
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,

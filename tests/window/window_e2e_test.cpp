@@ -323,4 +323,27 @@ TEST_F(WindowEndToEnd, AnAbsentFaceStillGivesTheMonospaceWindow) {
   EXPECT_GT(white, 100);
 }
 
+// The display going away under a waiting program (the session ended, a remote display
+// dropped) ends it at once with 255, like a quit signal, instead of leaving it behind.
+TEST(WindowDisplayLoss, KilledDisplayEndsTheProgramWith255) {
+  e2e::Xvfb display;
+  ASSERT_TRUE(display.Start());
+  testing_support::ScratchDir scratch;
+  std::filesystem::create_directories(scratch.path() + "/start");
+  scratch.Write("config/kalimo/KALIMO.INI", "[TAVIREL]\nSERVIDOR=127.0.0.1\n");
+  const pid_t pid = e2e::Spawn({TAVIREL_PROGRAM},
+                               {{"DISPLAY", display.display()},
+                                {"XDG_CONFIG_HOME", scratch.path() + "/config"},
+                                {"SDL_AUDIODRIVER", "disk"},
+                                {"SDL_DISKAUDIOFILE", scratch.path() + "/audio.raw"}},
+                               scratch.path() + "/output", scratch.path() + "/start");
+  ASSERT_GT(pid, 0);
+  ASSERT_FALSE(display.FindWindow("^Tavirel$").empty()) << ReadFile(scratch.path() + "/output");
+  Sleep(1000);  // waiting at the query
+  display.Stop();
+  const int code = WaitForExit(pid, 3);
+  if (code == -1) ::kill(pid, SIGKILL);
+  EXPECT_EQ(code, 255) << ReadFile(scratch.path() + "/output");
+}
+
 }  // namespace

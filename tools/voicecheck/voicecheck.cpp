@@ -290,7 +290,7 @@ int Agreement(const std::vector<std::string>& words, int count, unsigned seed, i
 // ---- Exceptions ----
 
 int Exceptions() {
-  std::ifstream file(platform::DataDir() + "som/difones/portug.exc", std::ios::binary);
+  std::ifstream file(platform::NativePath(platform::DataDir() + "som/difones/portug.exc"), std::ios::binary);
   std::string line;
   int flagged = 0;
   while (std::getline(file, line)) {
@@ -321,7 +321,7 @@ void Keep(const uint8_t* image, size_t size) { rendered.insert(rendered.end(), i
 
 int Render(const std::string& path, const std::string& text, int speed) {
   // The speed's settings from the installed defaults, as the program reads them.
-  settings::SetIniDefaultsFile(platform::DataDir() + "KALIMO.INI");
+  settings::SetIniDefaultsFile(platform::NativePath(platform::DataDir() + "KALIMO.INI"));
   const std::string s = std::to_string(speed);
   auto number = [&](const char* key, int fallback) {
     const std::string value = settings::ReadIniValue("SINTETIZADOR", std::string(key) + s);
