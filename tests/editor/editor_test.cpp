@@ -353,9 +353,8 @@ TEST_F(FieldTest, KeysThatEndTheEditingGiveTheirCode) {
       {"Insert", [] { Press(vk::kInsert); }, 82},
       {"F2", [] { Press(kF2); }, 60},
       {"Ctrl+F9", [] { Press(kF9, kCtrl); }, 102},
-      // Alt+1 and the screen review key (Alt+Ctrl+F9) go on editing.
+      // Alt+1 goes on editing (so does the screen review key, Alt+Ctrl+F9: see review_test).
       {"Alt+1 then Enter", [] { Press(vk::k0 + 1, kAlt | kCtrl); Type("\r"); }, 13},
-      {"Alt+Ctrl+F9 then Enter", [] { Press(kF9, kCtrl | kAlt); Type("\r"); }, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

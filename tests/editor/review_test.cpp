@@ -269,7 +269,7 @@ TEST_F(ReviewTest, AltCtrlF9InTheFieldReviewsAndEditingGoesOn) {
   Type("c\r");
   TakeEvents();
   std::string text;
-  ui::EditField(text, 12, 1, true, 20, 20);
+  EXPECT_EQ(ui::EditField(text, 12, 1, true, 20, 20), 13);
   EXPECT_EQ(text, "abc");
   EXPECT_EQ(inReview, (Spot{1, 1}));
 }
