@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time (seconds, default 60).
+# Builds the libFuzzer targets with clang and runs them for a bounded time: the seconds given
+# (default 480) shared fairly among the targets, at least 20 seconds each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+total=${1:-480}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKALIMO_FUZZ=ON -DKALIMO_WARNINGS_AS_ERRORS=ON -DKALIMO_TESTS=OFF -DKALIMO_BENCH=OFF -DKALIMO_EXTERNAL_DATA="$PWD/build"
 cmake --build build-fuzz -j"$(nproc)"
 shopt -s nullglob
 targets=(build-fuzz/bin/fuzz_*)
+seconds=$(( ${#targets[@]} > 0 ? total / ${#targets[@]} : 0 ))
+[ "$seconds" -ge 20 ] || seconds=20
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus=build-fuzz/corpus/$name

@@ -37,7 +37,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900 | tee build-asan/ctest.log
 count build-asan/ctest.log
 
-bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" | tee build/fuzz.log
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-480}" | tee build/fuzz.log
 fuzzed=$(grep -cE "^fuzzing " build/fuzz.log || true)
 passed=$((passed + fuzzed))
 
