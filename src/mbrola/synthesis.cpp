@@ -203,6 +203,17 @@ bool SynthAddPhone(const PhoneLine& phone, std::string& error, std::string& warn
     synth.pitch.push_back({time, target.hertz});
   }
   synth.phones.push_back(std::move(placed));
+  // A missing diphone is told at the line that makes it, not when it comes to be rendered.
+  const size_t n = synth.phones.size();
+  if (n >= 2 && !FindDiphone(synth.phones[n - 2].name, synth.phones[n - 1].name)) {
+    const std::string message = "Unknown diphone " + synth.phones[n - 2].name + "-" + synth.phones[n - 1].name;
+    if (synth.missingAreErrors) {
+      error = message;
+      StartUtterance();
+      return false;
+    }
+    warning = message;
+  }
   while (synth.nextDiphone < synth.phones.size() && PitchKnownThrough(synth.nextDiphone)) {
     if (!RenderDiphone(synth.nextDiphone, error, warning)) {
       StartUtterance();
