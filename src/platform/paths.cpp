@@ -82,6 +82,13 @@ std::string DataDir() {
   return Utf8ToCp1252(prefix) + "share/kalimo/";
 }
 
+std::string LibraryDir() {
+  const std::string bin = ExecutableDir();
+  // bin/ lies beside lib/kalimo/ in both the build tree and the install tree.
+  const std::string prefix = bin.size() > 1 ? bin.substr(0, bin.rfind('/', bin.size() - 2) + 1) : "/";
+  return prefix + "lib/kalimo/";
+}
+
 void SetDataDir(const std::string& dir) {
   State().dataDirOverride = dir.empty() ? std::string() : WithTrailingSeparator(dir);
 }

@@ -12,6 +12,8 @@ std::string ExecutableDir();
 // Installed data directory: <prefix>/share/kalimo/ beside the executable's bin/, trailing "/",
 // as Windows-1252 program text (NativePath gives the file name).
 std::string DataDir();
+// Installed library directory: <prefix>/lib/kalimo/ beside the executable's bin/, trailing "/".
+std::string LibraryDir();
 // Replaces DataDir() (tests, and the build tree's own layout if it ever differs).
 void SetDataDir(const std::string& dir);
 

@@ -1,0 +1,341 @@
+// mbrolacheck: our renderer against eSpeak NG on the same sentences.
+//
+//   cmake --build build --target mbrolacheck
+//   build/bin/mbrolacheck [--wav DIR] [--flat] SENTENCE...        (UTF-8)
+//
+// Each sentence is spoken by eSpeak NG's Brazilian-Portuguese voice; its phoneme events give
+// our phones and their durations, and its own pitch, measured in every voiced phone, gives the
+// pitch targets. The renderer speaks those lines with the built database. For each sentence:
+// the two durations, the renderer's pitch range (10th to 90th percentile of its voiced
+// frames), the largest sample step at a diphone join beside the largest one inside the
+// diphones, and the mel-cepstral distance (dB, 13 coefficients without energy, after dynamic
+// time warping, over frames where both are audible) between the two renderings; beside it,
+// the same distance between eSpeak NG's sentence and eSpeak NG's own reading of it with the
+// database's settings (flat pitch, its rate), the material the diphones were cut from.
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mbrola/mbrola_api.h"
+#include "mbrola/sound_measures.h"
+
+namespace {
+
+constexpr int kRate = 16000;
+
+struct Event {
+  std::string name;
+  int sample;
+};
+std::vector<short> voiceSamples;
+std::vector<Event> voiceEvents;
+
+int Collect(short* samples, int count, espeak_EVENT* events) {
+  if (samples && count > 0) voiceSamples.insert(voiceSamples.end(), samples, samples + count);
+  for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+    if (e->type != espeakEVENT_PHONEME) continue;
+    char name[9] = {};
+    std::memcpy(name, e->id.string, 8);
+    voiceEvents.push_back({name, e->sample});
+  }
+  return 0;
+}
+
+// eSpeak NG's phonemes as our phones (a diphthong is two of ours).
+std::vector<std::string> OurPhones(const std::string& p) {
+  static const std::map<std::string, std::vector<std::string>> table = {
+      {"a", {"a"}},    {"&", {"@"}},     {"e", {"e"}},     {"E", {"eh"}},    {"i", {"i"}},     {"o", {"o"}},
+      {"O", {"oh"}},   {"u", {"u"}},     {"U", {"u"}},     {"I", {"i"}},     {"y", {"i"}},     {"&~", {"an"}},
+      {"e~", {"en"}},  {"i~", {"in"}},   {"o~", {"on"}},   {"u~", {"un"}},   {"j", {"y"}},     {"w", {"w"}},
+      {"p", {"p"}},    {"b", {"b"}},     {"t", {"t"}},     {"d", {"d"}},     {"k", {"k"}},     {"g", {"g"}},
+      {"f", {"f"}},    {"v", {"v"}},     {"s", {"s"}},     {"z", {"z"}},     {"S", {"x"}},     {"Z", {"j"}},
+      {"m", {"m"}},    {"n", {"n"}},     {"n^", {"nh"}},   {"l", {"l"}},     {"l^", {"lh"}},   {"*", {"r"}},
+      {"x", {"rr"}},   {"r", {"r2"}},    {"R", {"r"}},    {"tS", {"tch"}},  {"dZ", {"dj"}},   {"aI", {"a", "y"}},
+      {"aU", {"a", "w"}}, {"eI", {"e", "y"}}, {"EI", {"eh", "y"}}, {"oI", {"o", "y"}}, {"OI", {"oh", "y"}},
+      {"uI", {"u", "y"}}, {"iU", {"i", "w"}}, {"eU", {"e", "w"}}, {"EU", {"eh", "w"}}, {"&~U~", {"an", "w"}}, {"&U~", {"an", "w"}},
+      {"&~I~", {"an", "y"}}, {"o~I~", {"on", "y"}}, {"e~I~", {"en", "y"}}, {"u~I~", {"un", "y"}}};
+  auto it = table.find(p);
+  return it == table.end() ? std::vector<std::string>{} : it->second;
+}
+
+// 22050 -> 16000 Hz with the database builder's filter (windowed sinc below 7200 Hz), so that
+// the reference and the diphones have the same band.
+std::vector<float> Resample(const std::vector<short>& in, int fromRate) {
+  constexpr int kHalfTaps = 24;
+  const double ratio = static_cast<double>(fromRate) / kRate;
+  const double fc = 7200.0 / fromRate;
+  std::vector<float> out(static_cast<size_t>(in.size() / ratio));
+  for (size_t n = 0; n < out.size(); ++n) {
+    const double center = n * ratio;
+    const long first = static_cast<long>(std::floor(center)) - kHalfTaps + 1;
+    double acc = 0;
+    for (long j = first; j < first + 2 * kHalfTaps; ++j) {
+      if (j < 0 || j >= static_cast<long>(in.size())) continue;
+      const double x = j - center;
+      const double sinc = x == 0 ? 2 * fc : std::sin(2 * M_PI * fc * x) / (M_PI * x);
+      acc += in[static_cast<size_t>(j)] * sinc * (0.5 + 0.5 * std::cos(M_PI * x / kHalfTaps));
+    }
+    out[n] = static_cast<float>(acc);
+  }
+  return out;
+}
+
+void Fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> w = std::polar(1.0, -2 * M_PI / len);
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> wn = 1;
+      for (size_t k = 0; k < len / 2; ++k, wn *= w) {
+        const auto u = a[i + k], v = a[i + k + len / 2] * wn;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+}
+
+struct Frame {
+  std::vector<double> cepstrum;  // c1 .. c13
+  double energy = 0;
+};
+
+std::vector<Frame> MelCepstra(const std::vector<float>& x) {
+  constexpr int kLength = 400, kHop = 160, kFft = 512, kBands = 24, kCoefficients = 13;
+  auto mel = [](double hz) { return 2595 * std::log10(1 + hz / 700); };
+  const double top = mel(kRate / 2.0);
+  std::vector<Frame> frames;
+  for (size_t start = 0; start + kLength <= x.size(); start += kHop) {
+    std::vector<std::complex<double>> a(kFft);
+    double energy = 0;
+    for (int i = 0; i < kLength; ++i) {
+      const double v = x[start + static_cast<size_t>(i)];
+      energy += v * v;
+      a[static_cast<size_t>(i)] = v * (0.54 - 0.46 * std::cos(2 * M_PI * i / (kLength - 1)));
+    }
+    Fft(a);
+    std::vector<double> bands(kBands, 1e-3);
+    for (int k = 1; k < kFft / 2; ++k) {
+      const double m = mel(k * static_cast<double>(kRate) / kFft) / top * (kBands + 1);
+      const int b = static_cast<int>(m);
+      const double f = m - b;
+      const double power = std::norm(a[static_cast<size_t>(k)]);
+      if (b >= 1 && b <= kBands) bands[static_cast<size_t>(b - 1)] += power * (1 - f);
+      if (b + 1 <= kBands) bands[static_cast<size_t>(b)] += power * f;
+    }
+    Frame frame;
+    frame.energy = energy / kLength;
+    for (int c = 1; c <= kCoefficients; ++c) {
+      double sum = 0;
+      for (int b = 0; b < kBands; ++b) {
+        sum += 0.5 * std::log(bands[static_cast<size_t>(b)]) * std::cos(M_PI * c * (b + 0.5) / kBands);  // log amplitude
+      }
+      frame.cepstrum.push_back(sum * std::sqrt(2.0 / kBands));
+    }
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+double Distance(const Frame& a, const Frame& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.cepstrum.size(); ++i) sum += (a.cepstrum[i] - b.cepstrum[i]) * (a.cepstrum[i] - b.cepstrum[i]);
+  return 10 / std::log(10.0) * std::sqrt(2 * sum);
+}
+
+// Mean distance along the best warping path, over pairs where both frames are audible.
+double WarpedDistance(const std::vector<Frame>& a, const std::vector<Frame>& b) {
+  const size_t n = a.size(), m = b.size();
+  if (!n || !m) return 0;
+  std::vector<double> cost(n * m, 1e300);
+  std::vector<char> from(n * m, 0);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < m; ++j) {
+      const double d = Distance(a[i], b[j]);
+      double best = i == 0 && j == 0 ? 0 : 1e300;
+      char step = 0;
+      if (i && cost[(i - 1) * m + j] < best) best = cost[(i - 1) * m + j], step = 1;
+      if (j && cost[i * m + j - 1] < best) best = cost[i * m + j - 1], step = 2;
+      if (i && j && cost[(i - 1) * m + j - 1] <= best) best = cost[(i - 1) * m + j - 1], step = 3;
+      cost[i * m + j] = best + d;
+      from[i * m + j] = step;
+    }
+  }
+  double threshold = 0;
+  for (const Frame& f : a) threshold = std::max(threshold, f.energy);
+  threshold /= 1000;  // 30 dB under the loudest frame
+  double sum = 0;
+  int count = 0;
+  for (size_t i = n - 1, j = m - 1;;) {
+    if (a[i].energy > threshold && b[j].energy > threshold) {
+      sum += Distance(a[i], b[j]);
+      ++count;
+    }
+    const char step = from[i * m + j];
+    if (step == 0) break;
+    if (step & 1) --i;
+    if (step & 2) --j;
+  }
+  return count ? sum / count : 0;
+}
+
+void WriteWave(const std::string& path, const std::vector<short>& samples, int rate) {
+  std::ofstream w(path, std::ios::binary);
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) w.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  w << "RIFF";
+  put(static_cast<uint32_t>(36 + samples.size() * 2), 4);
+  w << "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(static_cast<uint32_t>(rate), 4), put(static_cast<uint32_t>(rate * 2), 4);
+  put(2, 2), put(16, 2);
+  w << "data";
+  put(static_cast<uint32_t>(samples.size() * 2), 4);
+  w.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string wavDir;
+  std::vector<std::string> sentences;
+  bool flatReference = false;  // the reference read with the database's own settings
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--flat") {
+      flatReference = true;
+    } else if (std::string(argv[i]) == "--wav" && i + 1 < argc) {
+      wavDir = argv[++i];
+    } else {
+      sentences.push_back(argv[i]);
+    }
+  }
+  const int voiceRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
+  if (voiceRate <= 0 || espeak_SetVoiceByName("pt-br") != EE_OK) {
+    std::fprintf(stderr, "mbrolacheck: no Brazilian-Portuguese voice\n");
+    return 1;
+  }
+  espeak_SetSynthCallback(Collect);
+  std::string database = std::string(KALIMO_CHECK_DATA) + "/orevatts/br4";
+  if (init_MBR(database.data()) < 0) {
+    std::fprintf(stderr, "mbrolacheck: cannot open %s\n", database.c_str());
+    return 1;
+  }
+  setNoError_MBR(1);
+  std::printf("%-6s %8s %8s %14s %10s %10s %8s %10s\n", "#", "espeak", "ours", "pitch Hz", "join step", "inside", "MCD dB",
+              "flat MCD");
+  int number = 0;
+  for (const std::string& sentence : sentences) {
+    ++number;
+    voiceSamples.clear();
+    voiceEvents.clear();
+    espeak_SetParameter(espeakRATE, 150, 0);
+    espeak_SetParameter(espeakPITCH, 55, 0);
+    espeak_SetParameter(espeakRANGE, 0, 0);
+    espeak_Synth(sentence.c_str(), sentence.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    espeak_Synchronize();
+    const std::vector<float> flat = Resample(voiceSamples, voiceRate);
+    voiceSamples.clear();
+    voiceEvents.clear();
+    if (!flatReference) {
+      espeak_SetParameter(espeakRATE, 175, 0);
+      espeak_SetParameter(espeakPITCH, 50, 0);
+      espeak_SetParameter(espeakRANGE, 50, 0);
+    }
+    espeak_Synth(sentence.c_str(), sentence.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    espeak_Synchronize();
+    const std::vector<float> reference = Resample(voiceSamples, voiceRate);
+    std::vector<int16_t> reference16(reference.begin(), reference.end());
+    // Lines: every event up to the next one, pitch measured in the middle of voiced phones.
+    std::vector<std::string> lines;
+    std::vector<double> joins;  // middles of our phones, ms
+    double ms = 0;
+    for (size_t k = 0; k < voiceEvents.size(); ++k) {
+      const int end = k + 1 < voiceEvents.size() ? voiceEvents[k + 1].sample : static_cast<int>(voiceSamples.size());
+      const double duration = (end - voiceEvents[k].sample) * 1000.0 / voiceRate;
+      if (duration <= 0) continue;
+      const std::string& name = voiceEvents[k].name;
+      std::vector<std::string> ours = name[0] == '_' ? std::vector<std::string>{"_"} : OurPhones(name);
+      if (ours.empty()) {
+        static const std::map<std::string, std::string> nasal = {{"a", "an"}, {"@", "an"}, {"e", "en"}, {"eh", "en"},
+                                                                 {"i", "in"}, {"o", "on"}, {"oh", "on"}, {"u", "un"}};
+        if (name == "N" && !lines.empty()) {  // the nasal end of a vowel: the vowel is nasal
+          const size_t space = lines.back().find(' ');
+          auto it = nasal.find(lines.back().substr(0, space));
+          if (it != nasal.end()) lines.back() = it->second + lines.back().substr(space);
+        }
+        if (!lines.empty()) {  // a phoneme of the voice's own: its time goes to the phone before
+          const size_t space = lines.back().find(' ');
+          const double before = std::stod(lines.back().substr(space + 1));
+          lines.back() = lines.back().substr(0, space) + " " + std::to_string(before + duration);
+          ms += duration;
+        }
+        continue;
+      }
+      const auto middle = static_cast<size_t>((ms + duration / 2) * kRate / 1000);
+      const double hz = middle > 400 ? testing_support::PitchAt(reference16, middle - 400, 800, kRate) : 0;
+      for (const std::string& phone : ours) {
+        const double part = duration / static_cast<double>(ours.size());
+        std::string line = phone + " " + std::to_string(part);
+        if (hz > 0 && phone != "_") line += " 50 " + std::to_string(static_cast<int>(std::lround(hz)));
+        joins.push_back(ms + part / 2);
+        lines.push_back(line);
+        ms += part;
+      }
+    }
+    reset_MBR();
+    for (const std::string& line : lines) {
+      std::string text = line + "\n";
+      write_MBR(text.data());
+    }
+    flush_MBR();
+    std::vector<short> ours;
+    short buffer[4096];
+    for (int n; (n = read_MBR(buffer, 4096)) > 0;) ours.insert(ours.end(), buffer, buffer + n);
+    const std::vector<int16_t> ours16(ours.begin(), ours.end());
+
+    std::vector<double> pitches;
+    for (size_t at = 0; at + 1600 < ours16.size(); at += 160) {
+      const double hz = testing_support::PitchAt(ours16, at, 640, kRate);
+      if (hz > 0) pitches.push_back(hz);
+    }
+    std::sort(pitches.begin(), pitches.end());
+    const double low = pitches.empty() ? 0 : pitches[pitches.size() / 10];
+    const double high = pitches.empty() ? 0 : pitches[pitches.size() * 9 / 10];
+    int joinStep = 0, inside = 0;
+    for (size_t k = 0; k < joins.size(); ++k) {
+      const auto at = static_cast<size_t>(joins[k] * kRate / 1000);
+      joinStep = std::max(joinStep, testing_support::LargestStep(ours16, at > 2 ? at - 2 : 0, at + 2));
+      if (k + 1 < joins.size()) {
+        const auto next = static_cast<size_t>(joins[k + 1] * kRate / 1000);
+        if (next > at + 16) inside = std::max(inside, testing_support::LargestStep(ours16, at + 8, next - 8));
+      }
+    }
+    std::vector<float> oursFloat(ours.begin(), ours.end());
+    const double mcd = WarpedDistance(MelCepstra(reference), MelCepstra(oursFloat));  // NOLINT
+    const auto referenceCepstra = MelCepstra(reference);
+    const double flatMcd = WarpedDistance(referenceCepstra, MelCepstra(flat));
+    std::printf("%-6d %7.2fs %7.2fs %6.0f-%-6.0f %10d %10d %8.2f %10.2f\n", number, reference.size() / double(kRate),
+                ours.size() / double(kRate), low, high, joinStep, inside, mcd, flatMcd);
+    if (!wavDir.empty()) {
+      WriteWave(wavDir + "/espeak_" + std::to_string(number) + ".wav", voiceSamples, voiceRate);
+      WriteWave(wavDir + "/ours_" + std::to_string(number) + ".wav", ours, kRate);
+    }
+  }
+  close_MBR();
+  espeak_Terminate();
+  return 0;
+}
