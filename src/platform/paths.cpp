@@ -73,21 +73,20 @@ std::string ExecutableDir() {
   return path.substr(0, path.rfind('/') + 1);
 }
 
-std::string DataDir() {
-  if (!State().dataDirOverride.empty()) return State().dataDirOverride;
-  std::string bin = ExecutableDir();
-  // bin/ lies beside share/kalimo/ in both the build tree and the install tree. The prefix
-  // is a file name (UTF-8) but the result is program text, like every path built on it.
-  std::string prefix = bin.size() > 1 ? bin.substr(0, bin.rfind('/', bin.size() - 2) + 1) : "/";
-  return Utf8ToCp1252(prefix) + "share/kalimo/";
+// The directory above the executable's bin/: bin/ lies beside share/kalimo/ and lib/kalimo/
+// in both the build tree and the install tree. Native (UTF-8), with a trailing "/".
+static std::string InstallPrefix() {
+  const std::string bin = ExecutableDir();
+  return bin.size() > 1 ? bin.substr(0, bin.rfind('/', bin.size() - 2) + 1) : "/";
 }
 
-std::string LibraryDir() {
-  const std::string bin = ExecutableDir();
-  // bin/ lies beside lib/kalimo/ in both the build tree and the install tree.
-  const std::string prefix = bin.size() > 1 ? bin.substr(0, bin.rfind('/', bin.size() - 2) + 1) : "/";
-  return prefix + "lib/kalimo/";
+std::string DataDir() {
+  if (!State().dataDirOverride.empty()) return State().dataDirOverride;
+  // The prefix is a file name, but the result is program text like every path built on it.
+  return Utf8ToCp1252(InstallPrefix()) + "share/kalimo/";
 }
+
+std::string LibraryDir() { return InstallPrefix() + "lib/kalimo/"; }
 
 void SetDataDir(const std::string& dir) {
   State().dataDirOverride = dir.empty() ? std::string() : WithTrailingSeparator(dir);
