@@ -101,32 +101,39 @@ const std::vector<std::string> kListeningSentences = {
     "Abrindo a p\xE1gina no navegador, aguarde um momento.",
 };
 
-// Pitch targets of the synthesizer lines, in order.
+// Pitch targets of the words' phones (pauses left out), in order.
 std::vector<int> PitchTargets(const std::vector<std::string>& lines) {
   std::vector<int> targets;
+  bool inWord = false;
   for (const std::string& line : lines) {
-    if (line.empty() || line.front() == ';') continue;
+    if (line.empty()) continue;
+    if (line.front() == ';') {
+      inWord = line.size() > 1 && line[1] != ' ' && std::string(",.:;!?()-").find(line[1]) == std::string::npos;
+      continue;
+    }
     int duration = 0, position = 0, hertz = 0;
     char phone[16];
-    if (std::sscanf(line.c_str(), "%15s %d %d %d", phone, &duration, &position, &hertz) == 4) targets.push_back(hertz);
+    if (inWord && line.front() != '_' &&
+        std::sscanf(line.c_str(), "%15s %d %d %d", phone, &duration, &position, &hertz) == 4) {
+      targets.push_back(hertz);
+    }
   }
   return targets;
 }
 
 int Contours(double pitchFactor, double durationFactor) {
-  for (const std::string& utf8 : kListeningSentences) {
-    const std::string text = platform::Utf8ToCp1252(utf8);
+  for (const std::string& text : kListeningSentences) {
     const auto phones = ptvoice::BuildPhoneList(
         ptvoice::AssignContours(ptvoice::ClassifyWords(ptvoice::NormalizeText(text)), true));
     const auto targets = PitchTargets(ptvoice::BuildMbrolaLines(phones, pitchFactor, durationFactor));
+    std::printf("%s\n", Utf8(text).c_str());
     if (targets.empty()) {
-      std::printf("%-80s no pitch targets\n", utf8.c_str());
+      std::printf("  no pitch targets\n");
       continue;
     }
     const auto [low, high] = std::minmax_element(targets.begin(), targets.end());
-    std::printf("%s\n  targets %zu, range %d..%d Hz, last three:", utf8.c_str(), targets.size(), *low, *high);
-    for (size_t i = targets.size() > 3 ? targets.size() - 3 : 0; i < targets.size(); ++i) std::printf(" %d", targets[i]);
-    std::printf("\n");
+    std::printf("  targets %zu, range %d..%d Hz, last two: %d %d\n", targets.size(), *low, *high,
+                targets.size() > 1 ? targets[targets.size() - 2] : targets.back(), targets.back());
   }
   return 0;
 }
