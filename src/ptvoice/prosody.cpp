@@ -277,7 +277,9 @@ int BaseHertz() { return prosody.baseHertz; }
 int HertzLevel(int digit) { return digit >= 0 && digit <= 9 ? prosody.hertzLevels[static_cast<size_t>(digit)] : 0; }
 
 std::vector<std::string> ClassifyWords(std::string_view text) {
-  std::vector<std::string> tagged = {"[--]"};
+  std::vector<std::string> tagged;
+  tagged.reserve(text.size() / 3 + 2);
+  tagged.emplace_back("[--]");
   size_t pos = 0;
   while (pos < text.size()) {
     bool punctuation = false;
