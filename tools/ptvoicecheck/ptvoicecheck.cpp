@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "agreement.h"
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
 #include "ptvoice/normalize.h"
@@ -42,8 +43,6 @@
 #include "ptvoice/text.h"
 
 namespace {
-
-using Tokens = std::vector<std::string>;
 
 std::string Utf8(const std::string& text) { return platform::Cp1252ToUtf8(text); }
 
@@ -140,216 +139,29 @@ int Contours(double pitchFactor, double durationFactor) {
 
 // ---- Agreement ----
 
-void Canonicalise(Tokens& tokens) {
-  Tokens merged;
-  for (const std::string& t : tokens) {
-    if (t == "~" && !merged.empty() && merged.back() == "~") continue;
-    merged.push_back(t);
-  }
-  for (size_t i = 0; i + 1 < merged.size(); ++i) {
-    if (merged[i] == "~" && (merged[i + 1] == "i" || merged[i + 1] == "u")) std::swap(merged[i], merged[i + 1]);
-  }
-  tokens = merged;
-}
-
-bool IsNucleusPhone(const std::string& phone) {
-  static const std::vector<std::string> vowels = {"a", "@", "e", "eh", "i", "o", "oh", "u",
-                                                  "an", "en", "in", "on", "un"};
-  return std::find(vowels.begin(), vowels.end(), phone) != vowels.end();
-}
-
-struct Reading {
-  Tokens tokens;
-  int stressedSyllable = -1;
-  std::string phones;  // as written, for the report
-};
-
-Reading OurReading(const std::string& word) {
-  static const std::map<std::string, Tokens> kMap = {
-      {"a", {"a"}},       {"@", {"a"}},       {"e", {"e"}},       {"eh", {"E"}},      {"i", {"i"}},
-      {"o", {"o"}},       {"oh", {"O"}},      {"u", {"u"}},       {"an", {"a", "~"}}, {"en", {"e", "~"}},
-      {"in", {"i", "~"}}, {"on", {"o", "~"}}, {"un", {"u", "~"}}, {"y", {"i"}},       {"w", {"u"}},
-      {"x", {"S"}},       {"j", {"Z"}},       {"nh", {"J"}},      {"lh", {"l", "i"}}, {"rr", {"x"}},
-      {"r2", {"r"}},      {"s2", {"s"}},      {"tch", {"tS"}},    {"dj", {"dZ"}},
-  };
-  std::string upper = ptvoice::UpperText(word);
-  ptvoice::FindException(upper);
-  const int stress = ptvoice::IsUnstressedWord(upper) ? 0 : ptvoice::FindStressedLetter(upper);
-  ptvoice::PhoneList lines;
-  ptvoice::WordToPhones(upper, stress, lines);
-  Reading reading;
-  // Syllable nuclei: vowel phones, except an unstressed i or u right after a vowel.
-  int nuclei = 0;
-  bool afterVowel = false;
-  for (std::string phone : lines) {
-    if (phone.empty()) continue;
-    bool stressed = false;
-    if (phone.front() == '>') {
-      phone.erase(0, 1);
-      reading.stressedSyllable = nuclei;
-      stressed = true;
-    }
-    if (!phone.empty() && static_cast<unsigned char>(phone.front()) == 168) phone.erase(0, 1);
-    reading.phones += (stressed ? ">" : "") + phone + " ";
-    const bool vowel = IsNucleusPhone(phone);
-    if (vowel && (stressed || !afterVowel || (phone != "i" && phone != "u"))) ++nuclei;
-    afterVowel = vowel || phone == "y" || phone == "w";
-    const auto found = kMap.find(phone);
-    if (found != kMap.end()) {
-      reading.tokens.insert(reading.tokens.end(), found->second.begin(), found->second.end());
-    } else {
-      reading.tokens.push_back(phone);
-    }
-  }
-  Canonicalise(reading.tokens);
-  return reading;
-}
-
-Reading VoiceReading(const std::string& mnemonics) {
-  struct Entry {
-    const char* name;
-    Tokens tokens;
-  };
-  static const std::vector<Entry> kMap = {
-      {"&U~", {"a", "u", "~"}}, {"&~", {"a", "~"}}, {"e~", {"e", "~"}}, {"i~", {"i", "~"}}, {"o~", {"o", "~"}},
-      {"u~", {"u", "~"}}, {"U~", {"u", "~"}}, {"tS", {"tS"}}, {"dZ", {"dZ"}}, {"n^", {"J"}}, {"l^", {"l", "i"}},
-      {"@-", {}}, {"&", {"a"}}, {"U", {"u"}}, {"I", {"i"}}, {"y", {"i"}}, {"j", {"i"}}, {"w", {"u"}},
-      {"*", {"r"}}, {"R", {"r"}}, {"h", {"x"}}, {"N", {"~"}}, {"@", {}}, {"'", {}}, {",", {}}, {";", {}},
-      {"-", {}}, {"_", {}}, {":", {}}, {" ", {}}, {"\n", {}}, {"|", {}},
-  };
-  // Syllable nuclei: vowels, except the glides j and w, and I, U or y right after a vowel.
-  static const std::string kVowels = "a&eEiIoOuUyjw@";
-  static const std::string kGlides = "IUy";
-  Reading reading;
-  int nuclei = 0;
-  bool afterVowel = false;
-  size_t i = 0;
-  while (i < mnemonics.size()) {
-    const char c = mnemonics[i];
-    if (c == '\'' && reading.stressedSyllable < 0) reading.stressedSyllable = nuclei;
-    if (kVowels.find(c) != std::string::npos && !(c == '@' && i + 1 < mnemonics.size() && mnemonics[i + 1] == '-')) {
-      if (c != 'j' && c != 'w' && !(afterVowel && kGlides.find(c) != std::string::npos)) ++nuclei;
-      afterVowel = true;
-    } else if (c != '~' && c != 'N') {
-      afterVowel = false;
-    }
-    bool matched = false;
-    for (const Entry& e : kMap) {
-      const size_t n = std::strlen(e.name);
-      if (mnemonics.compare(i, n, e.name) == 0) {
-        reading.tokens.insert(reading.tokens.end(), e.tokens.begin(), e.tokens.end());
-        // a matched run of more than one character: its later characters are not nuclei
-        for (size_t k = 1; k < n; ++k) {
-          const char later = mnemonics[i + k];
-          if (later == '\'' && reading.stressedSyllable < 0) reading.stressedSyllable = nuclei;
-        }
-        i += n;
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) reading.tokens.push_back(std::string(1, mnemonics[i++]));
-  }
-  Canonicalise(reading.tokens);
-  reading.phones = mnemonics;
-  return reading;
-}
-
-size_t EditDistance(const Tokens& a, const Tokens& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-std::string Join(const Tokens& tokens) {
-  std::string out;
-  for (const auto& t : tokens) out += t + " ";
-  if (!out.empty()) out.pop_back();
-  return out;
-}
-
-std::vector<std::string> ReadWords(const std::string& path) {
-  std::vector<std::string> words;
-  std::ifstream file(path);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) words.push_back(line);
-  }
-  return words;
-}
-
-std::string VoicePhonemes(const std::string& utf8) {
-  std::string out;
-  const void* position = utf8.c_str();
-  while (position) {
-    const char* clause = espeak_TextToPhonemes(&position, espeakCHARS_UTF8, 0);
-    if (clause) out += clause;
-  }
-  return out;
-}
-
 int Agreement(const std::vector<std::string>& words, int count, unsigned seed, int worst) {
-  if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) <= 0 ||
-      espeak_SetVoiceByName("pt-br") != EE_OK) {
+  ptvoicecheck::AgreementResult r;
+  if (!ptvoicecheck::MeasureAgreement(words, static_cast<size_t>(std::max(0, count)), seed, r)) {
     std::fprintf(stderr, "ptvoicecheck: eSpeak NG's Brazilian-Portuguese voice did not start\n");
     return 1;
   }
-  // Partial Fisher-Yates on raw mt19937 draws, the same on every system.
-  std::vector<size_t> order(words.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::mt19937 draw(seed);
-  const size_t n = std::min<size_t>(static_cast<size_t>(count), order.size());
-  for (size_t i = 0; i < n; ++i) std::swap(order[i], order[i + draw() % (order.size() - i)]);
-
-  struct Scored {
-    std::string word;
-    size_t errors;
-    Reading ours, voice;
-  };
-  std::vector<Scored> scored;
-  size_t errors = 0, reference = 0, stressCompared = 0, stressAgreed = 0;
-  std::vector<std::string> stressDiffers;
-  for (size_t i = 0; i < n; ++i) {
-    const std::string& word = words[order[i]];
-    Reading ours = OurReading(platform::Utf8ToCp1252(word));
-    Reading voice = VoiceReading(VoicePhonemes(word));
-    const size_t e = EditDistance(ours.tokens, voice.tokens);
-    errors += e;
-    reference += voice.tokens.size();
-    ++stressCompared;
-    if (ours.stressedSyllable == voice.stressedSyllable) {
-      ++stressAgreed;
-    } else if (stressDiffers.size() < static_cast<size_t>(worst)) {
-      stressDiffers.push_back(word + "  ours: " + Utf8(ours.phones) + " (" + std::to_string(ours.stressedSyllable) +
-                              ")  voice: " + voice.phones + " (" + std::to_string(voice.stressedSyllable) + ")");
-    }
-    scored.push_back({word, e, ours, voice});
+  std::printf("words: %zu (seed %u), phonemes of the voice: %zu, edits: %zu, phoneme error rate: %.2f%%\n", r.words,
+              seed, r.voicePhonemes, r.edits, r.PhonemeErrorRate());
+  std::printf("words in full agreement: %zu (%.1f%%)\n", r.exact, 100.0 * r.exact / std::max<size_t>(1, r.words));
+  std::printf("stress on the same syllable: %zu of %zu (%.1f%%)\n", r.stressAgreed, r.words, r.StressAgreement());
+  for (int i = 0; i < worst && i < static_cast<int>(r.scored.size()); ++i) {
+    const auto& s = r.scored[static_cast<size_t>(i)];
+    std::printf("  %-20s %zu  ours: %-30s voice: %s\n", s.word.c_str(), s.errors,
+                ptvoicecheck::Join(s.ours.tokens).c_str(), ptvoicecheck::Join(s.voice.tokens).c_str());
   }
-  std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.errors > b.errors; });
-  std::printf("words: %zu (seed %u), phonemes of the voice: %zu, edits: %zu, phoneme error rate: %.2f%%\n", n, seed,
-              reference, errors, 100.0 * errors / std::max<size_t>(1, reference));
-  size_t exact = 0;
-  for (const auto& s : scored) exact += s.errors == 0;
-  std::printf("words in full agreement: %zu (%.1f%%)\n", exact, 100.0 * exact / std::max<size_t>(1, n));
-  std::printf("stress on the same syllable: %zu of %zu (%.1f%%)\n", stressAgreed, stressCompared,
-              100.0 * stressAgreed / std::max<size_t>(1, stressCompared));
-  for (int i = 0; i < worst && i < static_cast<int>(scored.size()); ++i) {
-    const auto& s = scored[static_cast<size_t>(i)];
-    std::printf("  %-20s %zu  ours: %-30s voice: %s\n", s.word.c_str(), s.errors, Join(s.ours.tokens).c_str(),
-                Join(s.voice.tokens).c_str());
+  int shown = 0;
+  for (const auto& s : r.scored) {
+    if (shown >= worst) break;
+    if (s.ours.stressedSyllable == s.voice.stressedSyllable) continue;
+    ++shown;
+    std::printf("  stress: %s  ours: %s(%d)  voice: %s (%d)\n", s.word.c_str(), Utf8(s.ours.phones).c_str(),
+                s.ours.stressedSyllable, s.voice.phones.c_str(), s.voice.stressedSyllable);
   }
-  for (const auto& line : stressDiffers) std::printf("  stress: %s\n", line.c_str());
-  espeak_Terminate();
   return 0;
 }
 
@@ -387,7 +199,7 @@ int main(int argc, char** argv) {
   if (command == "contours") return Contours(pitchFactor, durationFactor);
   if (command == "agreement") {
     const std::string list = args.empty() ? "/usr/share/dict/brazilian" : args.front();
-    return Agreement(ReadWords(list), count, seed, worst);
+    return Agreement(ptvoicecheck::ReadWords(list), count, seed, worst);
   }
   std::fprintf(stderr, "ptvoicecheck: unknown command %s\n", command.c_str());
   return 2;
