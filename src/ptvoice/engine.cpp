@@ -141,6 +141,7 @@ bool PtEngineOpen(std::string_view database, std::string_view ruleFile, std::str
       std::fflush(engine.output) != 0) {
     if (engine.output) std::fclose(engine.output);
     engine.output = nullptr;
+    engine.fileMode = false;
     return fail("Arquivo de sa\xED" "da n\xE3o pode ser criado");
   }
   engine.fileMode = true;

@@ -13,6 +13,7 @@ NoticeState notices;
 void SetNoticeSpeaker(NoticeSpeaker speaker) { notices.speaker = speaker; }
 
 void ShowVoiceNotice(std::string_view text) {
+  if (console::WhereX() != 1) console::WriteLn();  // a row of its own
   console::WriteLn(text);
   if (notices.speaker) notices.speaker(text);
 }
