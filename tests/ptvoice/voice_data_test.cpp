@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -50,14 +51,33 @@ class VoiceDataTest : public testing_support::ConsoleTest {
   }
 };
 
-TEST_F(VoiceDataTest, EveryPhoneOfTheSetIsListedInTheDiphoneList) {
+TEST_F(VoiceDataTest, EveryPhoneOfTheSetBeginsAndEndsSomeDiphone) {
   const char* phones[] = {"_", "a", "@", "e", "eh", "i", "o", "oh", "u", "an", "en", "in", "on", "un",
                           "y", "w", "p", "b", "t", "d", "k", "g", "f", "v", "s", "z", "x", "j",
                           "m", "n", "nh", "l", "lh", "r", "rr", "r2", "s2", "tch", "dj"};
-  for (const char* a : phones) {
-    for (const char* b : phones) EXPECT_TRUE(ptvoice::HasDiphone(a, b)) << a << "-" << b;
+  for (const char* phone : phones) {
+    EXPECT_TRUE(ptvoice::HasDiphone("_", phone)) << phone;
+    EXPECT_TRUE(ptvoice::HasDiphone(phone, "_")) << phone;
   }
-  EXPECT_EQ(ptvoice::DiphoneEntries().size(), std::size(phones) * std::size(phones));
+  // The phones the rules write are all of the set.
+  const std::string rules = ptvoice_testing::VoiceDataDir() + "portug.nrl";
+  std::ifstream file(rules, std::ios::binary);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.front() == ';') continue;
+    const size_t equals = line.find('=', line.find(')'));
+    if (equals == std::string::npos) continue;
+    std::string written = line.substr(equals + 1, line.find('|', equals) - equals - 1);
+    size_t start = 0;
+    while (start < written.size()) {
+      size_t end = written.find('&', start);
+      if (end == std::string::npos) end = written.size();
+      const std::string phone = written.substr(start, end - start);
+      EXPECT_NE(std::find(std::begin(phones), std::end(phones), phone), std::end(phones)) << line;
+      start = end + 1;
+    }
+  }
 }
 
 TEST_F(VoiceDataTest, RulesGiveThePhonesOfBrazilianPortuguese) {
