@@ -149,6 +149,24 @@ TEST_F(ProsodyTest, BuildMbrolaLinesScalesDurationsAndPitch) {
             ";CASA / k 24 50 414 / a 46 80 460 / z 40 / a 46 50 552 / ");
 }
 
+TEST_F(ProsodyTest, OneSentenceWithFactorsAndAFiller) {
+  ASSERT_TRUE(LoadProsodyText(kProsody));
+  std::string pairs;
+  for (const char* a : {"_", "k", "a", "z", "y"}) {
+    for (const char* b : {"_", "k", "a", "z", "y"}) {
+      if (std::string(a) + b != "aa") pairs += std::string(a) + "-" + b + "\r\n";
+    }
+  }
+  ASSERT_TRUE(LoadDiphones(pairs));
+  const std::vector<std::string> phones = {";555|", "__", "", ";357|CASA", "k", ">a", "z", "a", "",
+                                           ";357|AZ", ">a", "z", "", ";555|.", "_.", ";555|", "__", "", "__"};
+  EXPECT_EQ(Joined(ptvoice::BuildMbrolaLines(phones, 2.0, 0.4)),
+            "; / _ 40 50 460 /  / "
+            ";CASA / k 24 50 414 / a 46 80 460 / z 40 / a 46 50 552 /  / "
+            ";AZ / y 50 / a 46 80 460 / z 40 50 552 /  / "  // no a-a in the list
+            ";. / _ 40 50 460 / ; / _ 40 50 460 /  / _ 40");
+}
+
 TEST_F(ProsodyTest, BuildMbrolaLinesPausesLongWordsAndMissingLevels) {
   ASSERT_TRUE(LoadProsodyText("[DURAÇÃO]\r\nk=100\r\n_.=300\r\n[CHAVES]\r\n[PROSÓDIA]\r\n"));
   ASSERT_TRUE(LoadAllPairs({"_", "k", "a"}));
