@@ -72,12 +72,12 @@ class ServicesEndToEnd : public ::testing::Test {
     std::ofstream(root_ + "/pages/" + name, std::ios::binary) << text;
   }
 
-  void StartProgram(const std::string& environment = "") {
+  // Error output to a file, or left on the terminal, where the program keeps it in its log.
+  void StartProgram(bool errorsToFile = true) {
     tap_ = std::make_unique<e2e::AudioTap>(audioFile_);
     const std::string inner = "exec env -u http_proxy -u https_proxy -u BRAVE_API_KEY XDG_CONFIG_HOME=" +
-                              Quote(root_ + "/config") + " " + environment +
-                              " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(audioFile_) + " " +
-                              Quote(TAVIREL_PROGRAM) + " 2>" + Quote(root_ + "/stderr");
+                              Quote(root_ + "/config") + " XDG_STATE_HOME=" + Quote(root_ + "/state") + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(audioFile_) + " " +
+                              Quote(TAVIREL_PROGRAM) + (errorsToFile ? " 2>" + Quote(root_ + "/stderr") : "");
     const std::string script = "cd " + Quote(root_ + "/start") + "; sh -c " + Quote(inner) + "; echo $? > " +
                                Quote(root_ + "/code") + "; sleep 600";
     tmux_.Start(script);
@@ -197,7 +197,7 @@ TEST_F(ServicesEndToEnd, BraveWithAKeyThatIsNeverShown) {
   Page("res_v1_web_search.offset0",
        "{\"query\":{\"more_results_available\":false},\"web\":{\"results\":" +
            JsonResults({"Serra <strong>Ga\\u00facha</strong>", "Gramado"}, "description") + "}}");
-  StartProgram();
+  StartProgram(false);
   Search("Brave", "serra", "n", "4");
   ASSERT_TRUE(tmux_.WaitFor("Gramado", 5, 20));
   EXPECT_EQ(tmux_.Row(4), "Serra Ga\xC3\xBA" "cha");
@@ -206,8 +206,9 @@ TEST_F(ServicesEndToEnd, BraveWithAKeyThatIsNeverShown) {
   EXPECT_NE(WaitToHear("Serra Ga\xFA" "cha", 0), std::string::npos);
   EXPECT_EQ(tmux_.Screen().find(kBraveKey), std::string::npos);
   EndWithNoMoreSearches();
-  // Nothing the program wrote holds the key: not its error output, not any file it made.
-  EXPECT_EQ(ReadFile(root_ + "/stderr").find(kBraveKey), std::string::npos);
+  // Nothing the program wrote holds the key: not its error output, not its log of what
+  // libraries print, not any other file it made.
+  EXPECT_TRUE(fs::exists(root_ + "/state/kalimo/tavirel.log"));
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
     if (!entry.is_regular_file() || entry.path() == fs::path(root_ + "/config/kalimo/KALIMO.INI")) continue;
     EXPECT_EQ(ReadFile(entry.path().string()).find(kBraveKey), std::string::npos) << entry.path();
