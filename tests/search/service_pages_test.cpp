@@ -79,6 +79,18 @@ TEST(DuckDuckGoPage, LastPagesChallengeAndRubbish) {
   EXPECT_EQ(page.results[0].content, "s");
 }
 
+TEST(DuckDuckGoPage, ScriptsInTitlesAndButtonsThatAreElements) {
+  const app::ServicePage page = app::ReadDuckDuckGoPage(
+      "<div class='result'><a class='result__a' href='https://a.example/'>Um<script>var x = '<b>';</script>"
+      "<style>b{}</style><br>Dois <i></i>&lt;tr&gt;</a></div>"
+      "<div class=nav-link><form><input type=hidden name=s value=30>"
+      "<button type=submit name=ir value=1>Pr\xC3\xB3xima</button><button type=button>Mais</button></form></div>");
+  ASSERT_EQ(page.results.size(), 1u);
+  EXPECT_EQ(page.results[0].title, "Um<br>Dois <i>&lt;tr&gt;");
+  ASSERT_TRUE(page.hasNext);
+  EXPECT_EQ(page.nextForm, (app::FormFields{{"s", "30"}, {"ir", "1"}}));
+}
+
 TEST(DuckDuckGoPage, RedirectLinks) {
   const struct {
     std::string href;
