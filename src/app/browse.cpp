@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/messages.h"
+#include "app/search_services.h"
 #include "app/startup.h"
 #include "console/text.h"
 #include "console/console.h"
@@ -76,7 +77,7 @@ void BrowseResults(const std::string& query, const ResultList& results) {
   for (;;) {
     console::ClrScr();
     console::TextBackground(1);
-    console::Write(GetMessageText("QBINIC"));
+    console::Write(GetMessageText(ServiceMessageKey("QBINIC")));
     console::WriteLn();
     console::TextBackground(0);
     console::WriteLn(query);

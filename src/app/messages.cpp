@@ -32,6 +32,18 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"QBNIVEL", "N\xEDvel da pesquisa, de 1 a 4? "},
     {"QBNAOACH", "N\xE3o consegui achar o que voc\xEA procurava."},
     {"QBMAISB", "Mais buscas (s/n)? "},
+    // The messages that name the service, for each newer service, and what they lack.
+    {"QBINICDG", "Acesso r\xE1pido ao DuckDuckGo - v."},
+    {"QBOQUEDG", "DuckDuckGo - o que voc\xEA deseja buscar? "},
+    {"QBRECUDG", "O DuckDuckGo recusou seu pedido."},
+    {"QBINICSX", "Acesso r\xE1pido ao SearXNG - v."},
+    {"QBOQUESX", "SearXNG - o que voc\xEA deseja buscar? "},
+    {"QBRECUSX", "O SearXNG recusou seu pedido."},
+    {"QBINICBR", "Acesso r\xE1pido ao Brave - v."},
+    {"QBOQUEBR", "Brave - o que voc\xEA deseja buscar? "},
+    {"QBRECUBR", "O Brave recusou seu pedido."},
+    {"QBSEMEND", "Falta o endere\xE7o do SearXNG: escreva ENDERECO na se\xE7\xE3o TAVIREL do KALIMO.INI."},
+    {"QBSEMCHV", "Falta a chave do Brave: escreva CHAVE na se\xE7\xE3o TAVIREL do KALIMO.INI."},
 };
 
 }  // namespace

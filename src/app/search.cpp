@@ -7,6 +7,7 @@
 
 #include "app/html_to_text.h"
 #include "app/messages.h"
+#include "app/search_services.h"
 #include "console/keyboard.h"
 #include "net/tcp.h"
 #include "net/tls.h"
@@ -278,6 +279,11 @@ std::string FetchPage(const std::string& query, int start) {
 }
 
 void FetchResults(const std::string& query, int level, ResultList& results) {
+  const SearchService service = ReadSearchService();
+  if (service != SearchService::kGoogle) {
+    FetchServiceResults(ReadServiceSettings(service), query, level, results);
+    return;
+  }
   int start = 0;
   for (int page = 0; page < level; ++page) {
     const std::string text = FetchPage(query, start);

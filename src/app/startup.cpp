@@ -6,6 +6,7 @@
 #include "app/browse.h"
 #include "app/messages.h"
 #include "app/search.h"
+#include "app/search_services.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "net/tcp.h"
@@ -35,10 +36,11 @@ void StartUp() {
   if (dir.empty()) dir = kDefaultSoundDir;
   speech::SpeechStart(0, dir);
   console::TextBackground(1);
-  SayMessage("QBINIC", 0);
+  SayMessage(ServiceMessageKey("QBINIC"), 0);
   speech::SayWriteLn(kVersion);
   console::TextBackground(0);
-  SayMessage("QBLIMIT", 1);
+  // The daily limit is the original service's; the others are not announced with one.
+  if (ReadSearchService() == SearchService::kGoogle) SayMessage("QBLIMIT", 1);
   console::WriteLn();
   if (!net::NetAvailable()) {
     SayMessage("QBNLIG", 1);
@@ -51,7 +53,7 @@ void SearchOnce() {
   int level = 0;
 
   console::TextBackground(1);
-  SayMessage("QBOQUE", 1);
+  SayMessage(ServiceMessageKey("QBOQUE"), 1);
   console::TextBackground(0);
   query = ui::ReadLineEcho();
   if (query.empty()) return;

@@ -39,7 +39,7 @@ class SpineTest : public ConsoleTest {
     ConsoleTest::SetUp();
     platform::UseCaptureAudio();
     platform::CaptureClear();
-    settings_.UserIni("[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" + std::to_string(server_.Port()) + "\n");
+    settings_.UserIni("[TAVIREL]\nSERVICO=GOOGLE\nSERVIDOR=127.0.0.1\nPORTA=" + std::to_string(server_.Port()) + "\n");
     // Speech needs the installed data (the synthesizer's units and its settings).
     settings::ResetIniDefaultsFile();
   }

@@ -43,7 +43,7 @@ class BrowseWindowEndToEnd : public ::testing::Test {
     }
     browser_ = launcher_testing::InstallRecorder(root_ + "/navegador padr\xC3\xA3o/navegador");
     std::ofstream(root_ + "/config/kalimo/KALIMO.INI")
-        << "[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" << server_.Port() << "\n[KALIMO]\nTEMPOESPERAPROGVOLTAR=0\n";
+        << "[TAVIREL]\nSERVICO=GOOGLE\nSERVIDOR=127.0.0.1\nPORTA=" << server_.Port() << "\n[KALIMO]\nTEMPOESPERAPROGVOLTAR=0\n";
     std::ofstream(root_ + "/config/mimeapps.list") << "[Default Applications]\ntext/html=kalimo-teste.desktop\n";
     std::ofstream(root_ + "/data/applications/kalimo-teste.desktop")
         << "[Desktop Entry]\nType=Application\nName=Navegador de teste\nExec=\"" << browser_

@@ -30,7 +30,7 @@ class TerminalEndToEnd : public ::testing::Test {
   // The terminal is asked for in the settings, or chosen because there is no display.
   void WriteSettings(bool terminalSetting) {
     std::ofstream(dir_ + "/config/kalimo/KALIMO.INI")
-        << "[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" << testserver::UnusedPort() << "\n"
+        << "[TAVIREL]\nSERVICO=GOOGLE\nSERVIDOR=127.0.0.1\nPORTA=" << testserver::UnusedPort() << "\n"
         << (terminalSetting ? "[VIDEO]\nTERMINAL=Sim\n" : "");
     withoutDisplay_ = !terminalSetting;
   }

@@ -33,7 +33,7 @@ class BeepEndToEnd : public ::testing::Test {
     std::ofstream(units + "/TESTE.DIF").flush();
     std::filesystem::copy_file(KALIMO_SOURCE_DIR "/data/regras.rgr", units + "/regras.rgr");
     std::filesystem::copy_file(KALIMO_SOURCE_DIR "/data/portug.exc", units + "/portug.exc");
-    std::string ini = "[VIDEO]\nTERMINAL=S\n[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" +
+    std::string ini = "[VIDEO]\nTERMINAL=S\n[TAVIREL]\nSERVICO=GOOGLE\nSERVIDOR=127.0.0.1\nPORTA=" +
                       std::to_string(testserver::UnusedPort()) + "\n[TRADUTOR]\nDIRDIFONES=" + units +
                       "\n[SINTETIZADOR]\n";
     for (int speed = 1; speed <= 5; ++speed) ini += "DIFONES" + std::to_string(speed) + "=TESTE\n";

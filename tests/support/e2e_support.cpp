@@ -88,8 +88,8 @@ std::string KnownStretch(const std::string& samples, size_t most) {
 }
 
 std::string TerminalSettings(int port, const std::string& more) {
-  std::string ini = "[VIDEO]\nTERMINAL=S\n[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" + std::to_string(port) + "\n" +
-                    more + "[SINTETIZADOR]\n";
+  std::string ini = "[VIDEO]\nTERMINAL=S\n[TAVIREL]\nSERVICO=GOOGLE\nSERVIDOR=127.0.0.1\nPORTA=" +
+                    std::to_string(port) + "\n" + more + "[SINTETIZADOR]\n";
   for (int speed = 1; speed <= 5; ++speed) ini += "CORTAFALA" + std::to_string(speed) + "=N\n";
   return ini;
 }

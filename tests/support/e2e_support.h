@@ -36,8 +36,9 @@ std::string DataRecording(const std::string& relative);
 // never the last one, which the player may set to silence.
 std::string KnownStretch(const std::string& samples, size_t most);
 
-// Settings for the program in a terminal: the terminal console, the search at 127.0.0.1:port,
-// the lines in more added to the program's own section, speech samples never cut short.
+// Settings for the program in a terminal: the terminal console, the original search service
+// at 127.0.0.1:port, the lines in more added to the program's own section, speech samples
+// never cut short.
 std::string TerminalSettings(int port, const std::string& more = "");
 // The shell line that runs program with the settings under dir/config and its sound on SDL's
 // disk driver into audioFile; its error output goes to dir/stderr, its exit code as a line to

@@ -116,7 +116,7 @@ class WindowEndToEnd : public ::testing::Test {
 
   // Starts the program with these settings added to the server's.
   void Start(const std::string& extraSettings = "") {
-    scratch_.Write("config/kalimo/KALIMO.INI", "[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" +
+    scratch_.Write("config/kalimo/KALIMO.INI", "[TAVIREL]\nSERVICO=GOOGLE\nSERVIDOR=127.0.0.1\nPORTA=" +
                                                    std::to_string(server_.Port()) + "\n" + extraSettings);
     pid_ = e2e::Spawn({TAVIREL_PROGRAM},
                       {{"DISPLAY", xvfb_.display()},

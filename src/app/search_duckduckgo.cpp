@@ -1,0 +1,284 @@
+// DuckDuckGo's HTML page read with libxml2's HTML parser, so attribute order, entities,
+// extra classes and sloppy markup do not matter. The parser reports elements and text as
+// it meets them (no document tree is built, which would cost more than all the rest); the
+// reader keeps only what it is inside of.
+#include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "app/search_pages.h"
+
+namespace app {
+namespace {
+
+std::string_view View(const xmlChar* text) {
+  return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// Whether the class list holds the class itself (not merely a longer name beginning so).
+bool HasClass(std::string_view classes, std::string_view wanted) {
+  for (std::size_t at = classes.find(wanted); at != std::string_view::npos; at = classes.find(wanted, at + 1)) {
+    const std::size_t end = at + wanted.size();
+    if ((at == 0 || IsHtmlSpace(classes[at - 1])) && (end == classes.size() || IsHtmlSpace(classes[end]))) return true;
+  }
+  return false;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The attributes of one start tag that the reader looks at.
+struct Attributes {
+  std::string_view classes, id, href, name, value, type, action;
+  bool checked = false;
+  explicit Attributes(const xmlChar** pairs) {
+    for (; pairs != nullptr && pairs[0] != nullptr; pairs += 2) {
+      const std::string_view key = View(pairs[0]);
+      const std::string_view text = View(pairs[1]);
+      if (key == "class") classes = text;
+      else if (key == "id") id = text;
+      else if (key == "href") href = text;
+      else if (key == "name") name = text;
+      else if (key == "value") value = text;
+      else if (key == "type") type = text;
+      else if (key == "action") action = text;
+      else if (key == "checked") checked = true;
+    }
+  }
+};
+
+// Which way a submit button leads, by its label: the forward button reads "Next" (or, in
+// Portuguese, "Próxima"/"Mais"), the backward one "Previous"/"Anterior" or begins with "<".
+enum class Direction { kUnknown, kBack, kForward };
+
+Direction DirectionOf(std::string_view labelText) {
+  const std::string label = LowerAscii(labelText);
+  const std::size_t first = label.find_first_not_of(" \t\r\n");
+  if (label.find("prev") != std::string::npos || label.find("anterior") != std::string::npos ||
+      (first != std::string::npos && label[first] == '<')) {
+    return Direction::kBack;
+  }
+  if (label.find("next") != std::string::npos || label.find("pr\xC3\xB3xim") != std::string::npos ||
+      label.find("mais") != std::string::npos || label.find('>') != std::string::npos) {
+    return Direction::kForward;
+  }
+  return Direction::kUnknown;
+}
+
+// A control of the form being read; buttons are sent only when they are the one pressed.
+struct Control {
+  std::string name, value;
+  bool button = false;
+  bool forward = false;
+};
+
+constexpr int kOutside = INT_MAX;  // depth of something the reader is not inside of
+
+struct Reader {
+  ServicePage page;
+  int depth = 0;
+
+  // The result block being read.
+  int resultDepth = kOutside;
+  bool sponsored = false;
+  bool haveLink = false, haveSnippet = false;
+  ServiceResult result;
+  // The title link or snippet whose inside is copied as a fragment, and the stack of where
+  // each open element's fragment began (to leave out the end tag of an empty one).
+  std::string* fragment = nullptr;
+  int fragmentDepth = kOutside;
+  int skipDepth = kOutside;  // a script or style inside the fragment
+  std::vector<std::size_t> openedAt;
+
+  // The page navigation and the form being read inside it.
+  int navigationDepth = kOutside;
+  int formDepth = kOutside;
+  std::vector<Control> controls;
+  int buttonDepth = kOutside;  // a <button>, whose label is its text
+  std::string buttonLabel;
+};
+
+void StartForm(Reader& reader) {
+  reader.formDepth = reader.depth;
+  reader.controls.clear();
+}
+
+void EndForm(Reader& reader) {
+  reader.formDepth = kOutside;
+  const auto pressed = std::find_if(reader.controls.begin(), reader.controls.end(),
+                                    [](const Control& c) { return c.button && c.forward; });
+  if (pressed == reader.controls.end()) return;
+  reader.page.hasNext = true;
+  for (auto control = reader.controls.begin(); control != reader.controls.end(); ++control) {
+    if (control->name.empty() || (control->button && control != pressed)) continue;
+    reader.page.nextForm.emplace_back(control->name, control->value);
+  }
+}
+
+void FormControl(Reader& reader, std::string_view element, const Attributes& attributes) {
+  const std::string type = LowerAscii(attributes.type);
+  if (element == "button") {
+    if (type == "button" || type == "reset") return;
+    reader.controls.push_back(Control{std::string(attributes.name), std::string(attributes.value), true, false});
+    reader.buttonDepth = reader.depth;
+    reader.buttonLabel = std::string(attributes.value);
+    return;
+  }
+  if (type == "submit") {
+    reader.controls.push_back(Control{std::string(attributes.name), std::string(attributes.value), true,
+                                      DirectionOf(attributes.value) == Direction::kForward});
+  } else if (type == "image" || type == "reset" || type == "button") {
+    return;
+  } else if ((type == "checkbox" || type == "radio") && !attributes.checked) {
+    return;
+  } else {
+    reader.controls.push_back(Control{std::string(attributes.name), std::string(attributes.value)});
+  }
+}
+
+void OnStart(void* context, const xmlChar* nameText, const xmlChar** pairs) {
+  auto& reader = *static_cast<Reader*>(context);
+  ++reader.depth;
+  const std::string_view element = View(nameText);
+  const Attributes attributes(pairs);
+
+  if (attributes.id == "challenge-form" || HasClass(attributes.classes, "anomaly-modal") ||
+      (element == "form" && attributes.action.find("anomaly") != std::string_view::npos)) {
+    reader.page.challenge = true;
+  }
+
+  if (reader.fragment != nullptr) {
+    if (reader.skipDepth == kOutside && (element == "script" || element == "style")) reader.skipDepth = reader.depth;
+    if (reader.skipDepth == kOutside) {
+      *reader.fragment += '<';
+      *reader.fragment += element;
+      *reader.fragment += '>';
+    }
+    reader.openedAt.push_back(reader.fragment->size());
+  } else if (reader.resultDepth == kOutside) {
+    if (HasClass(attributes.classes, "result")) {
+      reader.resultDepth = reader.depth;
+      reader.sponsored = HasClass(attributes.classes, "result--ad");
+      reader.haveLink = reader.haveSnippet = false;
+      reader.result = ServiceResult();
+    }
+  } else if (!reader.haveLink && HasClass(attributes.classes, "result__a")) {
+    reader.haveLink = true;
+    reader.result.url = DecodeDuckDuckGoUrl(attributes.href);
+    reader.fragment = &reader.result.title;
+    reader.fragmentDepth = reader.depth;
+  } else if (!reader.haveSnippet && HasClass(attributes.classes, "result__snippet")) {
+    reader.haveSnippet = true;
+    reader.fragment = &reader.result.content;
+    reader.fragmentDepth = reader.depth;
+  }
+
+  if (reader.page.hasNext) return;  // the forward form is found; later ones do not count
+  if (reader.navigationDepth == kOutside && HasClass(attributes.classes, "nav-link")) {
+    reader.navigationDepth = reader.depth;
+  }
+  if (reader.navigationDepth == kOutside) return;
+  if (element == "form" && reader.formDepth == kOutside) {
+    StartForm(reader);
+  } else if (reader.formDepth != kOutside && (element == "input" || element == "button")) {
+    FormControl(reader, element, attributes);
+  }
+}
+
+void OnEnd(void* context, const xmlChar* nameText) {
+  auto& reader = *static_cast<Reader*>(context);
+  const std::string_view element = View(nameText);
+  if (reader.fragment != nullptr && reader.depth > reader.fragmentDepth) {
+    const std::size_t opened = reader.openedAt.empty() ? 0 : reader.openedAt.back();
+    if (!reader.openedAt.empty()) reader.openedAt.pop_back();
+    if (reader.skipDepth == kOutside && reader.fragment->size() > opened) {
+      *reader.fragment += "</";
+      *reader.fragment += element;
+      *reader.fragment += '>';
+    }
+    if (reader.depth == reader.skipDepth) reader.skipDepth = kOutside;
+  } else if (reader.depth == reader.fragmentDepth) {
+    reader.fragment = nullptr;
+    reader.fragmentDepth = kOutside;
+    reader.openedAt.clear();
+  }
+  if (reader.depth == reader.resultDepth) {
+    if (!reader.sponsored) reader.page.results.push_back(std::move(reader.result));
+    reader.resultDepth = kOutside;
+  }
+  if (reader.depth == reader.buttonDepth) {
+    reader.buttonDepth = kOutside;
+    if (!reader.controls.empty()) reader.controls.back().forward = DirectionOf(reader.buttonLabel) == Direction::kForward;
+  }
+  if (reader.depth == reader.formDepth) EndForm(reader);
+  if (reader.depth == reader.navigationDepth) reader.navigationDepth = kOutside;
+  --reader.depth;
+}
+
+void OnText(void* context, const xmlChar* text, int length) {
+  auto& reader = *static_cast<Reader*>(context);
+  const std::string_view piece(reinterpret_cast<const char*>(text), static_cast<std::size_t>(std::max(length, 0)));
+  if (reader.fragment != nullptr && reader.skipDepth == kOutside) *reader.fragment += EscapeHtml(piece);
+  if (reader.buttonDepth != kOutside) reader.buttonLabel += piece;
+}
+
+// Script and style contents come this way; none of them is text of a result.
+void OnRawBlock(void*, const xmlChar*, int) {}
+
+}  // namespace
+
+std::string DecodeDuckDuckGoUrl(std::string_view href) {
+  std::string url(href);
+  if (url.rfind("//", 0) == 0) url = "https:" + url;
+  for (const std::string_view redirect : {"https://duckduckgo.com/l/", "http://duckduckgo.com/l/"}) {
+    if (url.rfind(redirect, 0) != 0) continue;
+    const std::size_t query = url.find('?');
+    if (query == std::string::npos) break;
+    std::size_t at = query + 1;
+    while (at < url.size()) {
+      std::size_t end = url.find('&', at);
+      if (end == std::string::npos) end = url.size();
+      const std::string_view field = std::string_view(url).substr(at, end - at);
+      if (field.rfind("uddg=", 0) == 0) return UrlDecode(field.substr(5));
+      at = end + 1;
+    }
+    break;
+  }
+  return url;
+}
+
+ServicePage ReadDuckDuckGoPage(std::string_view html) {
+  Reader reader;
+  if (html.empty() || html.size() > static_cast<std::size_t>(INT_MAX)) return reader.page;
+  htmlParserCtxtPtr parser = htmlCreateMemoryParserCtxt(html.data(), static_cast<int>(html.size()));
+  if (parser == nullptr) return reader.page;
+  htmlSAXHandler handler{};
+  handler.startElement = OnStart;
+  handler.endElement = OnEnd;
+  handler.characters = OnText;
+  handler.ignorableWhitespace = OnText;
+  handler.cdataBlock = OnRawBlock;
+  handler.initialized = 1;
+  *parser->sax = handler;
+  parser->userData = &reader;
+  htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+  xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
+  htmlParseDocument(parser);
+  htmlFreeParserCtxt(parser);
+  if (reader.page.challenge) {
+    reader.page.results.clear();
+    reader.page.hasNext = false;
+    reader.page.nextForm.clear();
+  }
+  return reader.page;
+}
+
+}  // namespace app

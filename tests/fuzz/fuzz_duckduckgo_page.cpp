@@ -1,0 +1,27 @@
+// FUZZ_LIBS: kalimo_app
+// DuckDuckGo's page reader on arbitrary bytes: no crash, a bot check gives nothing else, a
+// next form only with a next page, and every result cleans to text without "<" or ">".
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/html_to_text.h"
+#include "app/search_pages.h"
+#include "platform/text_encoding.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view html(reinterpret_cast<const char*>(data), size);
+  const app::ServicePage page = app::ReadDuckDuckGoPage(html);
+  if (page.challenge && (!page.results.empty() || page.hasNext)) std::abort();
+  if (!page.hasNext && !page.nextForm.empty()) std::abort();
+  for (const app::ServiceResult& result : page.results) {
+    for (const std::string* text : {&result.title, &result.content}) {
+      const std::string clean = app::HtmlToText(platform::Utf8ToCp1252(*text));
+      // Text was escaped on the way out, so the cleaner never meets a stray bracket of it.
+      if (clean.find('<') != std::string::npos && text->find("&lt;") == std::string::npos) std::abort();
+    }
+  }
+  (void)app::DecodeDuckDuckGoUrl(html);
+  return 0;
+}

@@ -1,0 +1,145 @@
+// The readers of the newer services' answers on small fixtures in each service's own format:
+// DuckDuckGo's HTML page (sponsored blocks, redirect links, entities, the forms of the page
+// navigation, the bot check), SearXNG's and Brave's JSON.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/search_pages.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+  std::ifstream file(std::string(KALIMO_SEARCH_FIXTURES) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  EXPECT_FALSE(text.str().empty()) << name;
+  return text.str();
+}
+
+TEST(DuckDuckGoPage, ResultsOfARealisticPage) {
+  const app::ServicePage page = app::ReadDuckDuckGoPage(Fixture("duckduckgo_first.html"));
+  ASSERT_EQ(page.results.size(), 3u);  // the sponsored block is not among them
+  // Text comes back as a fragment for the cleaner: entities resolved by the parser, a bare
+  // "&" and "<" escaped again, highlighting tags kept without attributes.
+  EXPECT_EQ(page.results[0].title, "Feijoada completa &amp; <b>f\xC3\xA1" "cil</b>");
+  EXPECT_EQ(page.results[0].content,
+            "A <b>feijoada</b> \xC3\xA9 um prato t\xC3\xADpico \xE2\x80\x94 feij\xC3\xA3o preto &lt;e&gt; carnes.");
+  EXPECT_EQ(page.results[0].url, "https://www.receitas.example/feijoada?a=1&b=2");
+  // Attribute order and extra classes do not matter.
+  EXPECT_EQ(page.results[1].title, "Feijoada \xE2\x80\x93 Wikip\xC3\xA9" "dia");
+  EXPECT_EQ(page.results[1].url, "https://pt.wikipedia.example/wiki/Feijoada");
+  // uddg need not come first; its value is decoded once, not twice.
+  EXPECT_EQ(page.results[2].title, "Cozinha");
+  EXPECT_EQ(page.results[2].content, "");
+  EXPECT_EQ(page.results[2].url, "http://cozinha.example/busca?q=feij%C3%A3o");
+  EXPECT_FALSE(page.challenge);
+}
+
+TEST(DuckDuckGoPage, NextFormFieldForField) {
+  const app::ServicePage first = app::ReadDuckDuckGoPage(Fixture("duckduckgo_first.html"));
+  ASSERT_TRUE(first.hasNext);
+  const app::FormFields expected = {{"q", "feijoada"}, {"s", "10"},   {"nextParams", ""}, {"v", "l"},
+                                    {"o", "json"},     {"dc", "11"},  {"api", "d.js"},    {"vqd", "4-1234&5"},
+                                    {"kl", "br-pt"}};
+  EXPECT_EQ(first.nextForm, expected);
+  // A later page has a "previous" form too; only the forward one counts, wherever its
+  // button stands, and an unchecked box is not sent.
+  const app::ServicePage later = app::ReadDuckDuckGoPage(Fixture("duckduckgo_later.html"));
+  ASSERT_TRUE(later.hasNext);
+  EXPECT_EQ(later.nextForm, (app::FormFields{{"q", "feijoada"}, {"s", "25"}, {"dc", "26"}, {"vqd", "4-99"}}));
+  ASSERT_EQ(later.results.size(), 1u);
+  EXPECT_EQ(later.results[0].url, "https://sabores.example/");
+}
+
+TEST(DuckDuckGoPage, LastPagesChallengeAndRubbish) {
+  const std::string onlyPrevious =
+      "<div class=nav-link><form><input type=submit value='&lt; Previous'><input type=hidden name=s value=0>"
+      "</form></div><div class='result'><a class=result__a href='https://a.example/'>A</a></div>";
+  app::ServicePage page = app::ReadDuckDuckGoPage(onlyPrevious);
+  EXPECT_FALSE(page.hasNext);
+  EXPECT_EQ(page.results.size(), 1u);
+
+  page = app::ReadDuckDuckGoPage(Fixture("duckduckgo_challenge.html"));
+  EXPECT_TRUE(page.challenge);
+  EXPECT_TRUE(page.results.empty());
+
+  for (const std::string& rubbish : {std::string(), std::string("\0\xFF<<>>&&", 8), std::string("<div class='result'>"),
+                                    std::string("{\"results\": []}")}) {
+    page = app::ReadDuckDuckGoPage(rubbish);
+    EXPECT_FALSE(page.hasNext);
+    EXPECT_FALSE(page.challenge);
+  }
+  // A result block whose link is missing still reads, with no address.
+  page = app::ReadDuckDuckGoPage("<div class='result'><a class='result__snippet'>s</a></div>");
+  ASSERT_EQ(page.results.size(), 1u);
+  EXPECT_EQ(page.results[0].url, "");
+  EXPECT_EQ(page.results[0].content, "s");
+}
+
+TEST(DuckDuckGoPage, ScriptsInTitlesAndButtonsThatAreElements) {
+  const app::ServicePage page = app::ReadDuckDuckGoPage(
+      "<div class='result'><a class='result__a' href='https://a.example/'>Um<script>var x = '<b>';</script>"
+      "<style>b{}</style><br>Dois <i></i>&lt;tr&gt;</a></div>"
+      "<div class=nav-link><form><input type=hidden name=s value=30>"
+      "<button type=submit name=ir value=1>Pr\xC3\xB3xima</button><button type=button>Mais</button></form></div>");
+  ASSERT_EQ(page.results.size(), 1u);
+  EXPECT_EQ(page.results[0].title, "Um<br>Dois <i>&lt;tr&gt;");
+  ASSERT_TRUE(page.hasNext);
+  EXPECT_EQ(page.nextForm, (app::FormFields{{"s", "30"}, {"ir", "1"}}));
+}
+
+TEST(DuckDuckGoPage, RedirectLinks) {
+  const struct {
+    std::string href;
+    std::string url;
+  } cases[] = {
+      {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fa.example%2Fx%20y&rut=1", "https://a.example/x y"},
+      {"https://duckduckgo.com/l/?kh=-1&uddg=http%3A%2F%2Fb.example%2F", "http://b.example/"},
+      {"//duckduckgo.com/l/?rut=1", "https://duckduckgo.com/l/?rut=1"},  // nothing to decode
+      {"//example.org/page", "https://example.org/page"},
+      {"https://c.example/?uddg=x", "https://c.example/?uddg=x"},  // not the redirect
+      {"https://evil.example/duckduckgo.com/l/?uddg=x", "https://evil.example/duckduckgo.com/l/?uddg=x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::DecodeDuckDuckGoUrl(c.href), c.url) << c.href;
+}
+
+TEST(SearxngPage, ResultsAsPlainText) {
+  const app::ServicePage page = app::ReadSearxngPage(Fixture("searxng.json"));
+  ASSERT_EQ(page.results.size(), 4u);
+  // Plain text is escaped, so the cleaner gives it back unchanged.
+  EXPECT_EQ(page.results[0].title, "Feijoada &amp; farofa &lt;completa&gt;");
+  EXPECT_EQ(page.results[0].content, "Feij\xC3\xA3o preto; carnes \xE2\x80\x94 tudo");
+  EXPECT_EQ(page.results[0].url, "https://www.receitas.example/feijoada");
+  EXPECT_EQ(page.results[1].content, "");  // null
+  EXPECT_EQ(page.results[2].url, "");      // missing
+  EXPECT_EQ(page.results[3].title, "");    // not a string
+  EXPECT_TRUE(page.hasNext);
+  for (const char* rubbish : {"", "[]", "{\"results\": {}}", "{\"results\": [1, \"x\"]}", "{\"results\": [", "<html>"}) {
+    const app::ServicePage empty = app::ReadSearxngPage(rubbish);
+    EXPECT_TRUE(empty.results.empty()) << rubbish;
+    EXPECT_FALSE(empty.hasNext) << rubbish;
+  }
+}
+
+TEST(BravePage, ResultsAndMoreAvailable) {
+  const app::ServicePage page = app::ReadBravePage(Fixture("brave.json"));
+  ASSERT_EQ(page.results.size(), 2u);
+  EXPECT_EQ(page.results[0].title, "Feijoada completa &amp; <strong>f\xC3\xA1" "cil</strong>");
+  EXPECT_EQ(page.results[0].content, "A <strong>feijoada</strong> \xC3\xA9 um prato t\xC3\xADpico.");
+  EXPECT_EQ(page.results[1].url, "https://pt.wikipedia.example/wiki/Feijoada");
+  EXPECT_TRUE(page.hasNext);  // the service says so, though the page is short
+  EXPECT_FALSE(app::ReadBravePage("{\"query\": {\"more_results_available\": false}, \"web\": {\"results\": []}}").hasNext);
+  for (const char* rubbish : {"", "{\"web\": []}", "{\"results\": []}", "{\"web\": {\"results\": 3}}", "null"}) {
+    EXPECT_TRUE(app::ReadBravePage(rubbish).results.empty()) << rubbish;
+  }
+}
+
+TEST(ServiceText, DecodeAndEscape) {
+  EXPECT_EQ(app::UrlDecode("a%20b+c%2Fd%zz%4"), "a b c/d%zz%4");
+  EXPECT_EQ(app::EscapeHtml("a & b <c> d;"), "a &amp; b &lt;c&gt; d;");
+}
+
+}  // namespace
