@@ -213,15 +213,15 @@ TEST_F(EspeakTest, WithAnOutputFileTheSpeechGoesToAValidWaveFile) {
   for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
   std::fclose(file);
   ASSERT_GT(bytes.size(), 44u);
-  auto le32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24; };
-  auto le16 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8; };
+  auto le16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8; };
+  auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
   EXPECT_EQ(static_cast<size_t>(le32(4)), bytes.size() - 8);
   EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(le16(20), 1);       // PCM
-  EXPECT_EQ(le16(22), 1);       // mono
-  EXPECT_EQ(le32(24), 22050);
-  EXPECT_EQ(le16(34), 16);
+  EXPECT_EQ(le16(20), 1u);  // PCM
+  EXPECT_EQ(le16(22), 1u);  // mono
+  EXPECT_EQ(le32(24), 22050u);
+  EXPECT_EQ(le16(34), 16u);
   EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
   EXPECT_EQ(static_cast<size_t>(le32(40)), bytes.size() - 44);
   EXPECT_GT(bytes.size() - 44, 22050u) << "both texts, over half a second";

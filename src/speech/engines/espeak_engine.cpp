@@ -39,7 +39,8 @@ struct Piece {
 };
 
 // Shared with eSpeak NG's thread, always under the lock; the rest of the state is the main
-// thread's alone.
+// thread's alone. It is never destroyed: at the end of the process that thread may still wait
+// on it.
 struct HandOver {
   std::mutex lock;
   std::condition_variable taken;
@@ -47,7 +48,7 @@ struct HandOver {
   size_t waitingSamples = 0;
   bool cancelling = false;
 };
-HandOver handOver;
+HandOver& handOver = *new HandOver;
 
 struct EngineState {
   bool initialized = false;

@@ -43,7 +43,9 @@ struct Connection {
   std::chrono::steady_clock::time_point lastProbe;
   SpeechdChoice choice;
 };
-Connection connections[2];
+// Never destroyed: libspeechd's threads may still report at the end of the process.
+constexpr int kAdapters = 2;
+Connection* const connections = new Connection[kAdapters];
 
 Connection& Of(SpeechdAdapter adapter) { return connections[adapter == SpeechdAdapter::kType5 ? 0 : 1]; }
 
@@ -51,7 +53,8 @@ void WakeMainThread() { platform::PostMessage(platform::Message{platform::kMsgSy
 
 // libspeechd's thread.
 void OnNotification(size_t messageId, size_t clientId, SPDNotificationType type) {
-  for (Connection& connection : connections) {
+  for (int i = 0; i < kAdapters; ++i) {
+    Connection& connection = connections[i];
     if (connection.clientId.load() != clientId || clientId == 0) continue;
     if (type == SPD_EVENT_END || type == SPD_EVENT_CANCEL) {
       std::lock_guard guard(connection.lock);
