@@ -51,6 +51,7 @@ void EspeakSpeakToFirstSample(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    sound::WaveStop();  // the capture device is cleared under a closed player
     platform::CaptureClear();
     platform::CaptureOnQueue([](size_t) {
       if (firstQueued == 0) firstQueued = platform::AudioClockNow();
@@ -73,6 +74,7 @@ void EspeakKeyToSilence(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    sound::WaveStop();
     platform::CaptureClear();
     platform::CaptureSetAutoComplete(false);
     speech::SynthSpeak("Um texto comprido que ainda toca quando a tecla chega, e continua depois disso.");
