@@ -10,6 +10,8 @@ PACKAGES=(
   # libraries of the program
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libespeak-ng-dev espeak-ng-data libspeechd-dev
+  # the speech service behind engine types 5 and 54 (tests run a private server of it)
+  speech-dispatcher speech-dispatcher-espeak-ng
   nlohmann-json3-dev libssl-dev ca-certificates
   libcurl4-openssl-dev libxml2-dev
   # desktop integration used at run time

@@ -88,5 +88,10 @@ void ConsoleExit();
 // Called by the wave player: the procedure that handles sound-block-done messages (957).
 using WaveDoneProc = void (*)(int64_t param1, int64_t param2);
 void SetWaveDoneHandler(WaveDoneProc handler);
+// Called by an external speech engine's adapter: the procedure that runs when the engine's
+// wake-up message (2980) is taken by a pump, so that the adapter can move the engine's work on
+// while the program waits for anything (nullptr: the message only ends a wait).
+using SynthWakeProc = void (*)();
+void SetSynthWakeHandler(SynthWakeProc handler);
 
 }  // namespace console

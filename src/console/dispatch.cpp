@@ -53,8 +53,11 @@ void Dispatch(const platform::Message& message) {
     case platform::kMsgWaveDone:
       CallWaveDoneHandler(p1, message.param2);
       break;
+    case platform::kMsgSynthWake:
+      CallSynthWakeHandler();
+      break;
     default:
-      break;  // 1123, 2980 and the rest only end a wait
+      break;  // 1123 and the rest only end a wait
   }
 }
 

@@ -24,6 +24,7 @@ void OnFocus(bool gained);
 void RepaintAll();
 void OnMagnifier(uint32_t message, int x, int y);
 void CallWaveDoneHandler(int64_t param1, int64_t param2);
+void CallSynthWakeHandler();
 // After ConsoleExit the window no longer reacts to anything.
 bool WindowIgnoresMessages();
 

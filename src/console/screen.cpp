@@ -38,6 +38,7 @@ struct ScreenState {
   bool magnifierActive = false;
   std::string title;
   WaveDoneProc waveDone = nullptr;
+  SynthWakeProc synthWake = nullptr;
 
   ScreenState() {
     chars.fill(' ');
@@ -348,6 +349,7 @@ TimeParts GetTimeParts() {
 bool ConsoleHasFocus() { return screen.exists && platform::Backend() && platform::Backend()->HasFocus(); }
 
 void SetWaveDoneHandler(WaveDoneProc handler) { screen.waveDone = handler; }
+void SetSynthWakeHandler(SynthWakeProc handler) { screen.synthWake = handler; }
 
 void CloseConsoleAndHalt() {
   if (screen.exists && !screen.ignoring) {
@@ -441,6 +443,10 @@ void OnMagnifier(uint32_t message, int x, int y) {
 
 void CallWaveDoneHandler(int64_t param1, int64_t param2) {
   if (screen.waveDone) screen.waveDone(param1, param2);
+}
+
+void CallSynthWakeHandler() {
+  if (screen.synthWake) screen.synthWake();
 }
 
 bool WindowIgnoresMessages() { return screen.ignoring; }

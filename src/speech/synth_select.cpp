@@ -3,17 +3,20 @@
 #include "console/keyboard.h"
 #include "ptvoice/notice.h"
 #include "ptvoice/voice.h"
+#include "speech/engines/external_engines.h"
 #include "speech/speak.h"
 #include "speech/state.h"
 
 namespace speech {
 namespace {
+
 struct SelectorState {
   int engineType = 4;
 };
 SelectorState selector;
 
 constexpr int kPortugueseVoice = 3;
+constexpr int kQuietPollMilliseconds = 50;
 
 // The Portuguese voice's notices (a faulty prosody file) are spoken by the own route while
 // the voice opens, and heard to the end before loading goes on.
@@ -24,38 +27,53 @@ void SpeakVoiceNotice(std::string_view text) {
   WaitWhileSpeechBusy();
   SynthActive = wasActive;
 }
+
 }  // namespace
 
-// Engines not wired in here fail to open, so the own route speaks.
 bool SynthOpen(int voice, int rate, int pitch, const std::string& outputFile, int type) {
   selector.engineType = type;
   bool opened = false;
   if (type == kPortugueseVoice) {
     ptvoice::SetNoticeSpeaker(SpeakVoiceNotice);
     opened = ptvoice::PtVoiceOpen(voice, rate, pitch, outputFile);
+  } else {
+    opened = engines::ExternalOpen(type, voice, rate, pitch, outputFile);
   }
+  // The engine may still be saying something after opening; the caller gets a quiet engine.
   if (opened) {
-    while (SynthBusy(1)) console::Delay(50);
+    while (SynthBusy(1)) console::Delay(kQuietPollMilliseconds);
   }
   return opened;
 }
 
 void SynthClose() {
-  if (selector.engineType == kPortugueseVoice) ptvoice::PtVoiceClose();
+  if (selector.engineType == kPortugueseVoice) {
+    ptvoice::PtVoiceClose();
+  } else {
+    engines::ExternalClose(selector.engineType);
+  }
 }
 
 void SynthSpeak(std::string_view text) {
-  if (selector.engineType == kPortugueseVoice) ptvoice::PtVoiceSpeak(text);
+  if (selector.engineType == kPortugueseVoice) {
+    ptvoice::PtVoiceSpeak(text);
+  } else {
+    engines::ExternalSpeak(selector.engineType, text);
+  }
 }
 
-bool SynthBusy(int) {
+bool SynthBusy(int mode) {
   console::PumpMessages();
   if (selector.engineType == kPortugueseVoice) return ptvoice::PtVoiceBusy();
-  return false;
+  return engines::ExternalBusy(selector.engineType, mode);
 }
 
 void SynthStop() {
-  if (selector.engineType == kPortugueseVoice) ptvoice::PtVoiceStop();
+  if (selector.engineType == kPortugueseVoice) {
+    ptvoice::PtVoiceStop();
+  } else {
+    engines::ExternalStop(selector.engineType);
+  }
 }
 
 }  // namespace speech

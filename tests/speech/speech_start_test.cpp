@@ -163,8 +163,11 @@ TEST_F(SpeechStartTest, ExternalEngineIsTriedOnlyWhenConfiguredAndAFailedOpenLea
       {"SAPI=nao\n", "[SERVFALA]\nTIPOSAPI=5\n", 4},
       {"SAPI=\n", "[SERVFALA]\nTIPOSAPI=5\n", 4},
       {"SAPI=S\n", "[SERVFALA]\nTIPOSAPI=5\nVELOCIDADE=12\n", 5},
-      {"SAPI=1\n", "", 0},
+      {"SAPI=1\n", "[SERVFALA]\nTIPOSAPI=54\n", 54},
   };
+  // The speech-dispatcher engines find no server there.
+  const std::string noServer = "unix_socket:" + settings_.dir().path() + "/no-server.sock";
+  ::setenv("SPEECHD_ADDRESS", noServer.c_str(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tradutor) + c.servfala);
     speech::SynthType = 4;
@@ -174,6 +177,7 @@ TEST_F(SpeechStartTest, ExternalEngineIsTriedOnlyWhenConfiguredAndAFailedOpenLea
     speech::Speak("7");
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"_sete"}) << "the own route speaks";
   }
+  ::unsetenv("SPEECHD_ADDRESS");
 }
 
 // Rows 1 and 2 of the console, written to standard error as the child process ends (bytes

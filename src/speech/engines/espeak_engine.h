@@ -1,0 +1,44 @@
+// The eSpeak NG adapter: engine type 4 and every type the selector does not give to another
+// adapter. eSpeak NG synthesizes on its own thread; its samples come back here and play
+// through the wave player on the main thread (or go to a wave file), so a waiting key stops
+// them like any other sound.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace speech::engines {
+
+// voice: the n-th Portuguese voice of EspeakVoices (0 counts as 1; out of range: voice 1 at
+// the voice's own rate). rate: words per minute, clamped to eSpeak NG's range (0: the voice's
+// own). pitch: 0 ... 100 (0: the voice's own). outputFile: empty to speak aloud, otherwise
+// the wave file the samples go to. False when the library or the voice cannot be used.
+bool EspeakOpen(int voice, int rate, int pitch, const std::string& outputFile);
+void EspeakClose();
+// Hands a Windows-1252 text over, without blanks and control characters at its ends; a lone
+// digit gets a period so that it is read as a number. Nothing is handed over when the text is
+// empty then, or when a key is waiting.
+void EspeakSpeak(std::string_view text);
+// mode 1: texts handed over and not yet synthesized to their end; mode 0: also samples that
+// have not been played yet.
+bool EspeakBusy(int mode);
+// Silences the engine at once and forgets every text still queued.
+void EspeakStop();
+
+// The identifiers of the Portuguese voices in the order voice numbers count them: Brazilian
+// Portuguese first.
+std::vector<std::string> EspeakVoices();
+
+// What the last successful open chose.
+struct EspeakChoice {
+  std::string voice;  // identifier
+  int rate = 0;       // words per minute in use
+  int pitch = 0;      // 0 ... 100 in use
+};
+EspeakChoice EspeakChosen();
+
+// Told every text as it is handed to the library, in Windows-1252 (tests; nullptr: nobody).
+using EspeakHandOverObserver = void (*)(std::string_view text);
+void SetEspeakHandOverObserver(EspeakHandOverObserver observer);
+
+}  // namespace speech::engines
