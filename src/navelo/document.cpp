@@ -1,0 +1,644 @@
+// Page layout: libxml2's HTML parser gives the tree; a walk over it gathers blocks of text
+// with their links, and the blocks are wrapped into rows of at most 80 characters.
+#include "navelo/document.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/uri.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "navelo/page_text.h"
+#include "platform/text_encoding.h"
+
+namespace navelo {
+namespace {
+
+// Below this depth a tree is walked no further: the stack stays bounded on hostile pages.
+constexpr int kMaxDepth = 400;
+
+struct LinkRange {
+  size_t start = 0;
+  size_t end = 0;
+  int link = 0;
+};
+
+struct RawBlock {
+  BlockKind kind = BlockKind::kParagraph;
+  int level = 0;
+  int group = 0;  // the list or table a list item or table row belongs to
+  std::string text;
+  std::vector<LinkRange> links;
+};
+
+// Invisible and look-alike characters a page uses that the Windows-1252 code page lacks,
+// turned into what they stand for before the conversion (which would give "?").
+std::string CleanForCodePage(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xAD) {
+      ++i;  // soft hyphen
+      continue;
+    }
+    if (b == 0xEF && utf8.substr(i, 3) == "\xef\xbb\xbf") {
+      i += 2;  // zero-width no-break space
+      continue;
+    }
+    if (b == 0xE2 && i + 2 < utf8.size()) {
+      const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
+      const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
+      if (b1 == 0x80 && b2 >= 0x8B && b2 <= 0x8F) { i += 2; continue; }  // zero-width marks
+      if (b1 == 0x81 && b2 == 0xA0) { i += 2; continue; }                 // word joiner
+      if (b1 == 0x80 && b2 >= 0x80 && b2 <= 0x8A) { out += ' '; i += 2; continue; }  // wide spaces
+      if (b1 == 0x80 && b2 >= 0x90 && b2 <= 0x92) { out += '-'; i += 2; continue; }  // hyphens
+      if (b1 == 0x88 && b2 == 0x92) { out += '-'; i += 2; continue; }                // minus
+      if (b1 == 0x86 && b2 == 0x92) { out += "->"; i += 2; continue; }               // arrow
+      if (b1 == 0x80 && b2 == 0xAF) { out += ' '; i += 2; continue; }                // narrow nbsp
+    }
+    out += static_cast<char>(b);
+  }
+  return out;
+}
+
+std::string ToCodePage(std::string_view utf8) { return platform::Utf8ToCp1252(CleanForCodePage(RepairUtf8(utf8))); }
+
+std::string Attribute(xmlNode* node, const char* name) {
+  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  if (!value) return {};
+  std::string out(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return out;
+}
+
+bool HasAttribute(xmlNode* node, const char* name) {
+  return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return text;
+}
+
+std::string WithoutBlanks(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out += c;
+  }
+  return out;
+}
+
+bool Named(const char* name, std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    if (std::strcmp(name, n) == 0) return true;
+  }
+  return false;
+}
+
+// Elements that show nothing a reader wants: code, styles, the site's navigation, embedded
+// objects, form fields that hold no readable text.
+bool LeftOut(const char* name) {
+  return Named(name, {"script", "style", "template", "nav", "head", "iframe", "object", "embed", "svg",
+                      "canvas", "select", "textarea", "datalist", "audio", "video", "map", "frameset"});
+}
+
+bool Hidden(xmlNode* node, const char* name) {
+  if (HasAttribute(node, "hidden")) return true;
+  if (LowerAscii(Attribute(node, "aria-hidden")) == "true") return true;
+  if (std::strcmp(name, "input") == 0) return true;  // a field: its value is not the page's text
+  const std::string style = WithoutBlanks(LowerAscii(Attribute(node, "style")));
+  return style.find("display:none") != std::string::npos || style.find("visibility:hidden") != std::string::npos;
+}
+
+bool StartsBlock(const char* name) {
+  return Named(name, {"p",       "div",  "section", "article",  "main",   "header", "footer",  "aside", "blockquote",
+                      "address", "figure", "figcaption", "form", "fieldset", "legend", "dl", "dt", "dd", "center",
+                      "ul", "ol", "menu", "table", "caption", "hr", "details", "summary", "body", "html",
+                      "tbody", "thead", "tfoot", "noscript", "h7"});
+}
+
+std::string PercentEncodeUnsafe(std::string_view href) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : href) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' || c == '|' ||
+        c == '^') {
+      if (c == '\n' || c == '\r' || c == '\t') continue;  // browsers drop these from addresses
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+class Walker {
+ public:
+  explicit Walker(std::string base) : base_(std::move(base)) {}
+
+  void Walk(xmlNode* node, int depth) {
+    if (depth > kMaxDepth) return;
+    for (xmlNode* child = node; child; child = child->next) {
+      if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+        if (child->content) AppendText(ToCodePage(reinterpret_cast<const char*>(child->content)));
+      } else if (child->type == XML_ELEMENT_NODE) {
+        Element(child, depth);
+      }
+    }
+  }
+
+  void Finish() { EndBlock(); }
+
+  std::string title;
+  std::string firstHeading;
+  std::vector<RawBlock> blocks;
+  std::vector<Link> links;
+  std::map<std::string, int> anchorBlocks;
+  std::string base() const { return base_; }
+
+ private:
+  void Element(xmlNode* node, int depth) {
+    const char* name = reinterpret_cast<const char*>(node->name);
+    if (std::strcmp(name, "title") == 0) {
+      if (title.empty()) title = CollapsedText(node);
+      return;
+    }
+    if (std::strcmp(name, "base") == 0) {
+      const std::string href = Attribute(node, "href");
+      if (!href.empty()) {
+        const std::string resolved = ResolveAddress(href, base_);
+        if (!resolved.empty()) base_ = resolved;
+      }
+      return;
+    }
+    if (LeftOut(name) || Hidden(node, name)) return;
+    for (const char* key : {"id", "name"}) {
+      const std::string anchor = Attribute(node, key);
+      if (!anchor.empty() && !anchorBlocks.contains(anchor)) pendingAnchors_.push_back(anchor);
+    }
+    const auto children = [&] { Walk(node->children, depth + 1); };
+
+    if (name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && name[2] == '\0') {
+      StartBlock(BlockKind::kHeading, name[1] - '0');
+      children();
+      if (firstHeading.empty()) firstHeading = current_.text;
+      EndBlock();
+    } else if (std::strcmp(name, "li") == 0) {
+      StartBlock(BlockKind::kListItem, 0);
+      if (!listCounters_.empty() && listCounters_.back() > 0) {
+        current_.text = std::to_string(listCounters_.back()++) + ". ";
+      } else {
+        current_.text = "\x95 ";  // a bullet
+      }
+      prefixLength_ = current_.text.size();
+      children();
+      EndBlock();
+    } else if (std::strcmp(name, "ul") == 0 || std::strcmp(name, "ol") == 0 || std::strcmp(name, "menu") == 0) {
+      EndBlock();
+      int start = 0;
+      if (name[0] == 'o') {
+        start = 1;
+        const std::string first = Attribute(node, "start");
+        if (!first.empty()) start = std::clamp(std::atoi(first.c_str()), 1, 1000000);
+      }
+      listCounters_.push_back(start);
+      groups_.push_back(++groupCount_);
+      children();
+      groups_.pop_back();
+      listCounters_.pop_back();
+      EndBlock();
+    } else if (std::strcmp(name, "tr") == 0) {
+      StartBlock(BlockKind::kTableRow, 0);
+      ++tableRow_;
+      children();
+      --tableRow_;
+      EndBlock();
+    } else if (std::strcmp(name, "td") == 0 || std::strcmp(name, "th") == 0) {
+      if (current_.kind == BlockKind::kTableRow && current_.text.size() > 0) {
+        TrimTrailingBlanks();
+        current_.text += " | ";
+        pendingSpace_ = false;
+      }
+      children();
+    } else if (std::strcmp(name, "pre") == 0 || std::strcmp(name, "listing") == 0 || std::strcmp(name, "xmp") == 0) {
+      StartBlock(BlockKind::kPreformatted, 0);
+      ++preformatted_;
+      children();
+      --preformatted_;
+      EndBlock();
+    } else if (std::strcmp(name, "br") == 0) {
+      TrimTrailingBlanks();
+      current_.text += '\n';
+      pendingSpace_ = false;
+    } else if (std::strcmp(name, "img") == 0 || std::strcmp(name, "area") == 0) {
+      const std::string alt = ToCodePage(Attribute(node, "alt"));
+      if (!alt.empty()) {
+        pendingSpace_ = true;
+        AppendText(alt);
+        pendingSpace_ = true;
+      }
+    } else if (std::strcmp(name, "a") == 0 && HasAttribute(node, "href") && link_ < 0) {
+      const std::string address = ResolveAddress(Attribute(node, "href"), base_);
+      if (address.empty()) {
+        children();
+        return;
+      }
+      link_ = static_cast<int>(links.size());
+      links.push_back(Link{"", address, 0, 1});
+      linkStart_ = std::string::npos;
+      children();
+      // A link whose text went on into another block was closed when its first block ended and
+      // keeps what that block holds; one without text is dropped at layout.
+      CloseLink(current_);
+      link_ = -1;
+      linkStart_ = std::string::npos;
+    } else if (std::strcmp(name, "table") == 0) {
+      EndBlock();
+      groups_.push_back(++groupCount_);
+      children();
+      groups_.pop_back();
+      EndBlock();
+    } else if (StartsBlock(name)) {
+      if (tableRow_ > 0 && current_.kind == BlockKind::kTableRow) {
+        pendingSpace_ = true;  // a cell's paragraphs stay in its row
+        children();
+        pendingSpace_ = true;
+        return;
+      }
+      // A list item's first paragraph is the item itself.
+      if (current_.text.size() > prefixLength_) EndBlock();
+      children();
+      EndBlock();
+    } else {
+      children();
+    }
+  }
+
+  std::string CollapsedText(xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    if (!content) return {};
+    const std::string text = ToCodePage(reinterpret_cast<const char*>(content));
+    xmlFree(content);
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\xa0') {
+        space = !out.empty();
+      } else {
+        if (space) out += ' ';
+        space = false;
+        out += c;
+      }
+    }
+    return out;
+  }
+
+  void StartBlock(BlockKind kind, int level) {
+    EndBlock();
+    current_.kind = kind;
+    current_.level = level;
+    current_.group = groups_.empty() ? 0 : groups_.back();
+  }
+
+  void TrimTrailingBlanks() {
+    while (current_.text.size() > prefixLength_ && current_.text.back() == ' ') current_.text.pop_back();
+  }
+
+  void CloseLink(RawBlock& block) {
+    if (link_ < 0 || linkStart_ == std::string::npos) return;
+    size_t end = block.text.size();
+    while (end > linkStart_ && (block.text[end - 1] == ' ' || block.text[end - 1] == '\n')) --end;
+    if (end > linkStart_) {
+      block.links.push_back({linkStart_, end, link_});
+      std::string text = block.text.substr(linkStart_, end - linkStart_);
+      std::replace(text.begin(), text.end(), '\n', ' ');
+      links[static_cast<size_t>(link_)].text = text;
+    }
+  }
+
+  void EndBlock() {
+    if (link_ >= 0 && linkStart_ != std::string::npos) {
+      CloseLink(current_);
+      linkStart_ = std::string::npos;
+      link_ = -1;  // the rest of the link's text is plain text of the next block
+    }
+    std::string& text = current_.text;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    const bool empty = text.size() <= prefixLength_;
+    if (!empty) {
+      for (const std::string& anchor : pendingAnchors_) anchorBlocks.emplace(anchor, static_cast<int>(blocks.size()));
+      pendingAnchors_.clear();
+      for (LinkRange& range : current_.links) range.end = std::min(range.end, text.size());
+      blocks.push_back(std::move(current_));
+    }
+    current_ = RawBlock{};
+    prefixLength_ = 0;
+    pendingSpace_ = false;
+  }
+
+  void AppendText(const std::string& text) {
+    std::string& out = current_.text;
+    if (preformatted_ > 0) {
+      for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n' && out.empty()) continue;  // the line break that opens a <pre>
+        if (c == '\t') {
+          const size_t lineStart = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+          const size_t column = out.size() - lineStart;
+          out.append(8 - column % 8, ' ');
+          continue;
+        }
+        if (c != '\n') MarkLinkStart();
+        out += c == '\xa0' ? ' ' : c;
+      }
+      return;
+    }
+    for (char c : text) {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+        pendingSpace_ = true;
+        continue;
+      }
+      if (pendingSpace_ && out.size() > prefixLength_ && out.back() != ' ' && out.back() != '\n') out += ' ';
+      pendingSpace_ = false;
+      MarkLinkStart();
+      out += c == '\xa0' ? ' ' : c;
+    }
+  }
+
+  void MarkLinkStart() {
+    if (link_ >= 0 && linkStart_ == std::string::npos) linkStart_ = current_.text.size();
+  }
+
+  std::string base_;
+  RawBlock current_;
+  size_t prefixLength_ = 0;
+  bool pendingSpace_ = false;
+  int preformatted_ = 0;
+  int tableRow_ = 0;
+  int link_ = -1;
+  size_t linkStart_ = std::string::npos;
+  std::vector<int> groups_;  // the lists and tables open around the walk
+  int groupCount_ = 0;
+  std::vector<int> listCounters_;  // 0 for an unordered list, else the next number
+  std::vector<std::string> pendingAnchors_;
+};
+
+struct Range {
+  size_t start;
+  size_t length;
+};
+
+std::vector<Range> WrapRanges(std::string_view text, bool preformatted) {
+  std::vector<Range> rows;
+  const size_t n = text.size();
+  const size_t width = kLineWidth;
+  size_t pos = 0;
+  while (pos < n) {
+    const size_t newline = text.find('\n', pos);
+    const size_t lineEnd = newline == std::string_view::npos ? n : newline;
+    if (preformatted) {
+      do {
+        const size_t length = std::min(width, lineEnd - pos);
+        rows.push_back({pos, length});
+        pos += length;
+      } while (pos < lineEnd);
+    } else {
+      bool any = false;
+      for (;;) {
+        while (pos < lineEnd && text[pos] == ' ') ++pos;
+        if (pos >= lineEnd) {
+          if (!any) rows.push_back({lineEnd, 0});  // an empty row: two line breaks in a row
+          break;
+        }
+        size_t cut = lineEnd;
+        size_t next = lineEnd;
+        if (lineEnd - pos > width) {
+          if (text[pos + width] == ' ') {
+            cut = pos + width;
+            next = cut + 1;
+          } else {
+            const size_t blank = text.substr(pos, width).find_last_of(' ');
+            if (blank == std::string_view::npos || blank == 0) {
+              cut = pos + width;  // a word longer than a row
+              next = cut;
+            } else {
+              cut = pos + blank;
+              next = cut + 1;
+            }
+          }
+        }
+        size_t end = cut;
+        while (end > pos && text[end - 1] == ' ') --end;
+        rows.push_back({pos, end - pos});
+        any = true;
+        pos = next;
+      }
+    }
+    pos = lineEnd + 1;
+  }
+  return rows;
+}
+
+// Rows of the blocks, an empty row between blocks except inside a run of list items or of
+// table rows.
+Document LayOut(Document document, std::vector<RawBlock>& raw, const std::map<std::string, int>& anchorBlocks) {
+  for (size_t b = 0; b < raw.size(); ++b) {
+    RawBlock& block = raw[b];
+    if (b > 0) {
+      const RawBlock& previous = raw[b - 1];
+      const bool run = previous.kind == block.kind && previous.group == block.group &&
+                       (block.kind == BlockKind::kListItem || block.kind == BlockKind::kTableRow);
+      if (!run) document.lines.push_back(Line{});
+    }
+    Block laid;
+    laid.kind = block.kind;
+    laid.level = block.level;
+    laid.firstLine = static_cast<int>(document.lines.size());
+    for (const Range& row : WrapRanges(block.text, block.kind == BlockKind::kPreformatted)) {
+      Line line;
+      line.text = block.text.substr(row.start, row.length);
+      line.block = static_cast<int>(document.blocks.size());
+      for (const LinkRange& range : block.links) {
+        const size_t from = std::max(range.start, row.start);
+        const size_t to = std::min(range.end, row.start + row.length);
+        if (from >= to) continue;
+        line.links.push_back({static_cast<int>(from - row.start) + 1, static_cast<int>(to - from), range.link});
+        Link& link = document.links[static_cast<size_t>(range.link)];
+        if (link.line == -1) {
+          link.line = static_cast<int>(document.lines.size());
+          link.column = static_cast<int>(from - row.start) + 1;
+        }
+      }
+      if (!laid.text.empty()) laid.text += ' ';
+      laid.text += line.text;
+      document.lines.push_back(std::move(line));
+    }
+    laid.lineCount = static_cast<int>(document.lines.size()) - laid.firstLine;
+    document.blocks.push_back(std::move(laid));
+  }
+  // Links whose text never reached a row (it was all blanks) cannot be reached; drop them and renumber.
+  std::vector<int> renumber(document.links.size(), -1);
+  std::vector<Link> kept;
+  for (size_t i = 0; i < document.links.size(); ++i) {
+    if (document.links[i].line < 0) continue;
+    renumber[i] = static_cast<int>(kept.size());
+    kept.push_back(std::move(document.links[i]));
+  }
+  document.links = std::move(kept);
+  for (Line& line : document.lines) {
+    for (LinkSpan& span : line.links) span.link = renumber[static_cast<size_t>(span.link)];
+  }
+  for (const auto& [anchor, block] : anchorBlocks) {
+    if (static_cast<size_t>(block) < document.blocks.size()) {
+      document.anchors[anchor] = document.blocks[static_cast<size_t>(block)].firstLine;
+    }
+  }
+  return document;
+}
+
+void InitLibxml() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+}  // namespace
+
+std::string AddressAsUrl(std::string_view address) {
+  const std::string lower = LowerAscii(std::string(address.substr(0, 8)));
+  if (lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("file:")) {
+    return std::string(address);
+  }
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(std::string(address)), error);
+  if (error) path = std::string(address);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (char ch : path.lexically_normal().string()) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", ch)) {
+      url += ch;
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
+std::string ResolveAddress(std::string_view href, std::string_view base) {
+  InitLibxml();
+  std::string cleaned(href);
+  // Blanks around an href mean nothing.
+  while (!cleaned.empty() && static_cast<unsigned char>(cleaned.back()) <= ' ') cleaned.pop_back();
+  size_t first = 0;
+  while (first < cleaned.size() && static_cast<unsigned char>(cleaned[first]) <= ' ') ++first;
+  cleaned = PercentEncodeUnsafe(std::string_view(cleaned).substr(first));
+  const std::string baseUrl = AddressAsUrl(base);
+  xmlChar* built = xmlBuildURI(reinterpret_cast<const xmlChar*>(cleaned.c_str()),
+                               reinterpret_cast<const xmlChar*>(baseUrl.c_str()));
+  if (!built) return {};
+  std::string out(reinterpret_cast<const char*>(built));
+  xmlFree(built);
+  // A link to the start of a directory of the site ("http://host") is the host's root page.
+  const size_t scheme = out.find("://");
+  if (scheme != std::string::npos && out.find('/', scheme + 3) == std::string::npos &&
+      out.find_first_of("?#", scheme + 3) == std::string::npos) {
+    out += '/';
+  }
+  return out;
+}
+
+std::vector<std::string> WrapText(std::string_view text) {
+  std::vector<std::string> rows;
+  for (const Range& row : WrapRanges(text, false)) rows.emplace_back(text.substr(row.start, row.length));
+  return rows;
+}
+
+Document ParseHtmlPage(std::string_view utf8, std::string_view address) {
+  InitLibxml();
+  Document document;
+  document.address = std::string(address);
+  const std::string base = AddressAsUrl(address);
+  const std::string source = RepairUtf8(utf8);
+  constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                           HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT;
+  htmlDocPtr tree = htmlReadMemory(source.data(), static_cast<int>(std::min<size_t>(source.size(), 0x7fffffff)),
+                                   base.c_str(), "UTF-8", kOptions);
+  Walker walker(base);
+  if (tree) {
+    // The title lives in the head, which is otherwise left out.
+    for (xmlNode* top = xmlDocGetRootElement(tree); top; top = top->next) {
+      for (xmlNode* part = top->children; part; part = part->next) {
+        if (part->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(part->name), "head") != 0) continue;
+        for (xmlNode* node = part->children; node; node = node->next) {
+          if (node->type != XML_ELEMENT_NODE) continue;
+          const char* name = reinterpret_cast<const char*>(node->name);
+          if (std::strcmp(name, "title") == 0 || std::strcmp(name, "base") == 0) {
+            xmlNode* next = node->next;
+            node->next = nullptr;  // walk this one element only
+            walker.Walk(node, 0);
+            node->next = next;
+          }
+        }
+      }
+    }
+    walker.Walk(xmlDocGetRootElement(tree), 0);
+    xmlFreeDoc(tree);
+  }
+  walker.Finish();
+  document.title = !walker.title.empty() ? walker.title : walker.firstHeading;
+  for (Link& link : walker.links) link.line = -1;
+  document.links = std::move(walker.links);
+  return LayOut(std::move(document), walker.blocks, walker.anchorBlocks);
+}
+
+Document PlainTextDocument(std::string_view utf8, std::string_view address) {
+  std::vector<RawBlock> blocks;
+  const std::string text = ToCodePage(utf8);
+  RawBlock current;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string row = text.substr(pos, end - pos);
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    const bool blank = row.find_first_not_of(" \t\f") == std::string::npos;
+    if (blank) {
+      if (!current.text.empty()) blocks.push_back(std::move(current));
+      current = RawBlock{};
+    } else {
+      if (!current.text.empty()) current.text += '\n';
+      for (char c : row) current.text += c == '\t' ? ' ' : c;
+    }
+    pos = end + 1;
+  }
+  if (!current.text.empty()) blocks.push_back(std::move(current));
+  Document document;
+  document.address = std::string(address);
+  const size_t slash = document.address.find_last_of('/');
+  document.title = slash == std::string::npos ? document.address : document.address.substr(slash + 1);
+  return LayOut(std::move(document), blocks, {});
+}
+
+Document MessageDocument(std::string_view title, const std::vector<std::string>& paragraphs) {
+  std::vector<RawBlock> blocks;
+  for (const std::string& paragraph : paragraphs) {
+    RawBlock block;
+    block.text = paragraph;
+    blocks.push_back(std::move(block));
+  }
+  Document document;
+  document.title = std::string(title);
+  return LayOut(std::move(document), blocks, {});
+}
+
+}  // namespace navelo
