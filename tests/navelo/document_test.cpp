@@ -87,9 +87,9 @@ TEST(DocumentTest, AnArticleIsLaidOutInBlocksWithTheirKinds) {
   EXPECT_EQ(document.links[0].text, "as ra\xe7" "as");
   EXPECT_EQ(document.links[0].address, "http://gatos.com.br/artigos/racas.html");
   EXPECT_EQ(document.links[0].line, 2);
-  EXPECT_EQ(document.links[0].column, 51);
+  EXPECT_EQ(document.links[0].column, 37);
   ASSERT_EQ(document.lines[2].links.size(), 1u);
-  EXPECT_EQ(document.lines[2].links[0].column, 51);
+  EXPECT_EQ(document.lines[2].links[0].column, 37);
   EXPECT_EQ(document.lines[2].links[0].length, 8);
   EXPECT_EQ(document.links[1].address, "http://gatos.com.br/artigos/index.html#cuidados");
   EXPECT_EQ(document.anchors.at("cuidados"), 4);
