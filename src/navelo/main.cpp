@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
   std::string soundDir = settings::ReadIniValue("NAVELO", "NAVELODIR");
   if (soundDir.empty()) soundDir = kDefaultSoundDir;
   speech::SpeechStart(0, soundDir);
+#ifndef TEMPORARY_NO_HTTP
   net::HttpStart();
+#endif
 
   const std::string address = argc > 1 ? argv[1] : "";
   int code = 0;
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
     code = navelo::RunReader(address);
   }
   speech::SpeechEnd();
+#ifndef TEMPORARY_NO_HTTP
   net::HttpDone();
+#endif
   std::exit(code);
 }
