@@ -1,0 +1,243 @@
+#include "net/http.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "console/keyboard.h"
+
+namespace net {
+namespace {
+
+constexpr int kSliceMilliseconds = 50;  // longest wait between two message pumps
+constexpr const char* kUserAgent = "Tavirel/1.0 (KALIMO)";
+
+struct HttpState {
+  bool started = false;
+  bool available = false;
+  CURLM* multi = nullptr;  // kept between requests so connections can be reused
+};
+HttpState State;
+
+// What the body callback needs: where the bytes go and how many are allowed.
+struct BodySink {
+  std::string* body;
+  std::size_t max;
+  bool tooLarge = false;
+};
+
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<BodySink*>(user);
+  const std::size_t bytes = size * count;
+  if (sink->body->size() + bytes > sink->max) {
+    sink->tooLarge = true;
+    return 0;  // anything but `bytes` makes libcurl stop the transfer
+  }
+  sink->body->append(data, bytes);
+  return bytes;
+}
+
+HttpError ErrorOf(CURLcode code, bool tooLarge) {
+  if (tooLarge) return HttpError::kTooLarge;
+  switch (code) {
+    case CURLE_OK:
+      return HttpError::kNone;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return HttpError::kBadUrl;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return HttpError::kConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpError::kTimeout;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpError::kTooLarge;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return HttpError::kTls;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return HttpError::kProtocol;
+    default:
+      return HttpError::kOther;
+  }
+}
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// The trust store as OpenSSL defines it: its own variables name another one (tests point
+// them at a test authority); otherwise libcurl's system bundle.
+void UseTrustStore(CURL* easy) {
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+  }
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr && *dir != '\0') {
+    curl_easy_setopt(easy, CURLOPT_CAPATH, dir);
+  }
+}
+
+}  // namespace
+
+bool HttpStart() {
+  if (State.started) return State.available;
+  State.started = true;
+  State.available = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (State.available) {
+    State.multi = curl_multi_init();
+    State.available = State.multi != nullptr;
+  }
+  return State.available;
+}
+
+void HttpDone() {
+  if (!State.started) return;
+  if (State.multi != nullptr) curl_multi_cleanup(State.multi);
+  if (State.available) curl_global_cleanup();
+  State = HttpState{};
+}
+
+HttpResponse HttpFetch(const HttpRequest& request) {
+  HttpResponse response;
+  if (!HttpStart()) {
+    response.error = HttpError::kOther;
+    response.error_text = "libcurl unavailable";
+    return response;
+  }
+  const bool plainOrSecure = request.url.rfind("http://", 0) == 0 || request.url.rfind("https://", 0) == 0;
+  if (!plainOrSecure || HasLineBreak(request.url)) {
+    response.error = HttpError::kBadUrl;
+    response.error_text = "not an http or https address";
+    return response;
+  }
+
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) {
+    response.error = HttpError::kOther;
+    return response;
+  }
+  CURL* handle = easy.get();
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  BodySink sink{&response.body, request.max_body};
+
+  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects));
+  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // every decoding libcurl knows
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
+  if (request.timeout_seconds > 0) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(request.timeout_seconds));
+  }
+  UseTrustStore(handle);
+  if (!request.proxy.empty()) curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy.c_str());
+  if (request.method == "POST") {
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+  } else {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  }
+
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  for (const auto& [name, value] : request.headers) {
+    if (HasLineBreak(name) || HasLineBreak(value) || name.empty()) continue;  // no header smuggling
+    curl_slist* grown = curl_slist_append(headers.get(), (name + ": " + value).c_str());
+    if (grown == nullptr) break;
+    headers.release();
+    headers.reset(grown);
+  }
+  if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+
+  // Slices of at most 50 ms, the console's messages handled after each: closing the window
+  // or a quit request ends the program even while the server is silent.
+  curl_multi_add_handle(State.multi, handle);
+  CURLcode result = CURLE_OK;
+  int running = 1;
+  curl_multi_perform(State.multi, &running);
+  while (running > 0) {
+    curl_multi_poll(State.multi, nullptr, 0, kSliceMilliseconds, nullptr);
+    console::PumpMessages();
+    if (curl_multi_perform(State.multi, &running) != CURLM_OK) {
+      result = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+  }
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(State.multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == handle) result = message->data.result;
+  }
+  curl_multi_remove_handle(State.multi, handle);
+
+  response.error = ErrorOf(result, sink.tooLarge);
+  if (response.error == HttpError::kTooLarge) response.body.clear();
+  response.error_text = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+  if (response.error == HttpError::kNone) response.error_text.clear();
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+  char* effective = nullptr;
+  if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {
+    response.effective_url = effective;
+  }
+  char* contentType = nullptr;
+  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr) {
+    response.content_type = contentType;
+  }
+  return response;
+}
+
+std::string UrlEncode(const std::string& utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(utf8.size() * 3);
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                            byte == '~';
+    if (unreserved) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 15];
+    }
+  }
+  return encoded;
+}
+
+}  // namespace net
