@@ -73,12 +73,7 @@ PageResult FetchWeb(const std::string& address) {
   request.headers = {{"Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.5"},
                      {"Accept-Language", "pt-BR,pt;q=0.9,en;q=0.5"}};
   request.max_body = kMaxPageBytes;
-#ifdef TEMPORARY_NO_HTTP
-  net::HttpResponse response;
-  response.error = net::HttpError::kOther;
-#else
   const net::HttpResponse response = net::HttpFetch(request);
-#endif
   const std::string answered = response.effective_url.empty() ? address : response.effective_url;
   if (response.error != net::HttpError::kNone || response.status >= 400 || response.status < 200) {
     return Failure(FailureText(response.error, response.status), answered);

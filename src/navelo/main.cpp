@@ -27,9 +27,7 @@ int main(int argc, char** argv) {
   std::string soundDir = settings::ReadIniValue("NAVELO", "NAVELODIR");
   if (soundDir.empty()) soundDir = kDefaultSoundDir;
   speech::SpeechStart(0, soundDir);
-#ifndef TEMPORARY_NO_HTTP
   net::HttpStart();
-#endif
 
   const std::string address = argc > 1 ? argv[1] : "";
   int code = 0;
@@ -41,8 +39,6 @@ int main(int argc, char** argv) {
     code = navelo::RunReader(address);
   }
   speech::SpeechEnd();
-#ifndef TEMPORARY_NO_HTTP
   net::HttpDone();
-#endif
   std::exit(code);
 }

@@ -1,6 +1,8 @@
 // End to end in a real terminal (tmux): navelo reading a page from a local file, its title
-// heard and shown, a link followed with K and Enter, Backspace back, Esc the end; and tavirel's
-// Enter on a chosen result starting the navelo built beside it, and coming back to the menu.
+// heard and shown, a link followed with K and Enter, Backspace back, Esc the end; pages from a
+// local HTTP server (Latin-1, a redirect, gzip, 404, a PDF, a body over the cap) and the
+// failures of a first page; and tavirel's Enter on a chosen result starting the navelo built
+// beside it, and coming back to the menu.
 // The sound goes to SDL's disk driver and is compared with what this process's own speech
 // makes of the same texts.
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 
 #include "console/console_fixture.h"
 #include "net/local_server.h"
+#include "net/stand_in_server.h"
+#include "net/test_certificates.h"
 #include "platform/audio.h"
 #include "platform/audio_capture.h"
 #include "platform/headless_backend.h"
@@ -185,6 +189,96 @@ TEST_F(NaveloEndToEnd, TavirelsEnterStartsTheNaveloBesideItAndComesBackToTheMenu
   ASSERT_TRUE(tmux_.WaitFor("Mais buscas (s/n)?", 0, 10));
   tmux_.Keys("n");
   ExpectEndedCleanly();
+}
+
+TEST_F(NaveloEndToEnd, PagesFromTheNetworkAndTheFailuresOfLinks) {
+  const std::string site = root_ + "/site";
+  fs::create_directories(site);
+  const auto fixture = [&](const std::string& name, const std::string& body, const std::string& type) {
+    std::ofstream(site + "/" + name + ".first", std::ios::binary) << body;
+    std::ofstream(site + "/" + name + ".first.type") << type;
+  };
+  fixture("artigo.html",
+          "<html><head><meta charset=utf-8><title>Artigo na rede</title></head><body><h1>Gatos &amp; felinos</h1>"
+          "<p>Um texto longo sobre gatos, que ocupa mais de uma linha da tela: o gato dom\xC3\xA9stico \xC3\xA9 um "
+          "mam\xC3\xAD" "fero carn\xC3\xADvoro da fam\xC3\xADlia dos fel\xC3\xAD" "deos.</p><ul>"
+          "<li><a href='/latin1.html'>Latin</a></li><li><a href='/redirect-to?url=/destino.html'>Muda</a></li>"
+          "<li><a href='/gzip'>Comprimida</a></li><li><a href='/status/404'>Falta</a></li>"
+          "<li><a href='manual.pdf'>Manual</a></li><li><a href='/huge?bytes=9437184'>Grande</a></li></ul></body></html>",
+          "text/html");
+  fixture("latin1.html", "<title>P\xE1gina em Latin-1</title><p>A\xE7\xE3o e cora\xE7\xE3o.</p>",
+          "text/html; charset=ISO-8859-1");
+  fixture("destino.html", "<title>Destino</title><p>Chegou.</p>", "text/html; charset=utf-8");
+  fixture("manual.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", "application/pdf");
+  testserver::StandInServer server(site);
+
+  Start(Quote(NAVELO_PROGRAM) + " " + Quote(server.Base() + "/artigo.html"));
+  ASSERT_TRUE(tmux_.WaitFor(" Artigo na rede", 1, 15));
+  EXPECT_EQ(tmux_.Row(2), "Gatos & felinos");
+  EXPECT_EQ(tmux_.Row(4), "Um texto longo sobre gatos, que ocupa mais de uma linha da tela: o gato");
+  EXPECT_EQ(tmux_.Row(5), "dom\xC3\xA9stico \xC3\xA9 um mam\xC3\xAD" "fero carn\xC3\xADvoro da fam\xC3\xADlia dos fel\xC3\xAD" "deos.");
+  size_t at = WaitToHear("Artigo na rede", 0);
+  ASSERT_NE(at, std::string::npos);
+
+  // The n-th link from the top, followed.
+  const auto follow = [&](int n) {
+    tmux_.Keys("C-Home");
+    for (int i = 0; i < n; ++i) tmux_.Keys("k");
+    tmux_.Keys("Enter");
+  };
+  const struct {
+    int link;
+    std::string title;  // the page reached, or "" when it failed
+    std::string shown;  // its second row, or the status row of the failure
+  } cases[] = {
+      {1, " P\xC3\xA1gina em Latin-1", "A\xC3\xA7\xC3\xA3o e cora\xC3\xA7\xC3\xA3o."},
+      {2, " Destino", "Chegou."},
+      {3, " gzip", "comprimido: a\xC3\xA7\xC3\xA3o"},
+      {4, "", "Erro 404: p\xC3\xA1gina n\xC3\xA3o encontrada."},
+      {5, "", "Este documento n\xC3\xA3o \xC3\xA9 uma p\xC3\xA1gina de texto: \xC3\xA9 um documento PDF."},
+      {6, "", "A p\xC3\xA1gina \xC3\xA9 grande demais para ser lida."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    follow(c.link);
+    if (!c.title.empty()) {
+      ASSERT_TRUE(tmux_.WaitFor(c.title, 1, 15));
+      EXPECT_EQ(tmux_.Row(2).substr(0, c.shown.size()), c.shown);
+      tmux_.Keys("BSpace");
+      ASSERT_TRUE(tmux_.WaitFor(" Artigo na rede", 1, 15));
+    } else {
+      ASSERT_TRUE(tmux_.WaitFor(c.shown.substr(0, 40), 25, 15));
+      EXPECT_EQ(tmux_.Row(1), " Artigo na rede") << "the page stays";
+    }
+  }
+  at = WaitToHear("A p\xE1gina \xE9 grande demais para ser lida.", at);
+  EXPECT_NE(at, std::string::npos);
+  tmux_.Keys("Escape");
+  ExpectEndedCleanly();
+}
+
+TEST_F(NaveloEndToEnd, AFirstPageThatCannotBeFetchedIsToldAndEscEnds) {
+  const testserver::TestCertificates& certificates = testserver::MakeTestCertificates();
+  testserver::StandInServer secure(root_, &certificates.untrusted);
+  const struct {
+    std::string address;
+    std::string shown;
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(testserver::UnusedPort()) + "/", "N\xC3\xA3o consegui me conectar ao site."},
+      {"https://localhost:" + std::to_string(secure.Port()) + "/", "Falha na conex\xC3\xA3o segura com o site"},
+      {root_ + "/nada.html", "Arquivo n\xC3\xA3o encontrado."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    tmux_.Kill();
+    e2e::Sleep(500);  // the old server gone before a new one takes the socket
+    fs::remove(root_ + "/after");
+    Start(Quote(NAVELO_PROGRAM) + " " + Quote(c.address));
+    ASSERT_TRUE(tmux_.WaitFor(c.shown, 2, 20));
+    EXPECT_EQ(tmux_.Row(1), " Navelo");
+    tmux_.Keys("Escape");
+    ExpectEndedCleanly();
+  }
 }
 
 }  // namespace
