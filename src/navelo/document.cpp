@@ -11,7 +11,6 @@
 #include <mutex>
 
 #include "navelo/page_text.h"
-#include "platform/text_encoding.h"
 
 namespace navelo {
 namespace {
@@ -33,40 +32,92 @@ struct RawBlock {
   std::vector<LinkRange> links;
 };
 
-// Invisible and look-alike characters a page uses that the Windows-1252 code page lacks,
-// turned into what they stand for before the conversion (which would give "?").
-std::string CleanForCodePage(std::string_view utf8) {
+// The Windows-1252 byte of each character at U+0080 and above that the code page holds
+// outside U+00A0 ... U+00FF.
+struct HighCharacter {
+  char32_t code;
+  char byte;
+};
+constexpr HighCharacter kHighCharacters[] = {
+    {0x0152, '\x8c'}, {0x0153, '\x9c'}, {0x0160, '\x8a'}, {0x0161, '\x9a'}, {0x0178, '\x9f'}, {0x017D, '\x8e'},
+    {0x017E, '\x9e'}, {0x0192, '\x83'}, {0x02C6, '\x88'}, {0x02DC, '\x98'}, {0x2013, '\x96'}, {0x2014, '\x97'},
+    {0x2018, '\x91'}, {0x2019, '\x92'}, {0x201A, '\x82'}, {0x201C, '\x93'}, {0x201D, '\x94'}, {0x201E, '\x84'},
+    {0x2020, '\x86'}, {0x2021, '\x87'}, {0x2022, '\x95'}, {0x2026, '\x85'}, {0x2030, '\x89'}, {0x2039, '\x8b'},
+    {0x203A, '\x9b'}, {0x20AC, '\x80'}, {0x2122, '\x99'}};
+
+// Text of the page (UTF-8, malformed sequences as "?") in the program's Windows-1252. Invisible
+// characters go, the look-alikes the code page lacks become what they stand for (wide spaces a
+// blank, hyphens and the minus sign "-", the arrow "->"), control characters a blank, and any
+// other character "?". One pass, no converter: pages are large and their text nodes many.
+std::string ToCodePage(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
+  const size_t n = utf8.size();
+  for (size_t i = 0; i < n;) {
     const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xAD) {
-      ++i;  // soft hyphen
+    if (b < 0x80) {
+      out += (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F ? ' ' : static_cast<char>(b);
+      ++i;
       continue;
     }
-    if (b == 0xEF && utf8.substr(i, 3) == "\xef\xbb\xbf") {
-      i += 2;  // zero-width no-break space
+    size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    char32_t code = length == 4 ? b & 0x07 : length == 3 ? b & 0x0F : b & 0x1F;
+    bool valid = length > 1 && i + length <= n;
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto c = static_cast<unsigned char>(utf8[i + k]);
+      valid = (c & 0xC0) == 0x80;
+      code = (code << 6) | (c & 0x3F);
+    }
+    if (!valid) {
+      out += '?';
+      ++i;
       continue;
     }
-    if (b == 0xE2 && i + 2 < utf8.size()) {
-      const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
-      const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
-      if (b1 == 0x80 && b2 >= 0x8B && b2 <= 0x8F) { i += 2; continue; }  // zero-width marks
-      if (b1 == 0x81 && b2 == 0xA0) { i += 2; continue; }                 // word joiner
-      if (b1 == 0x80 && b2 >= 0x80 && b2 <= 0x8A) { out += ' '; i += 2; continue; }  // wide spaces
-      if (b1 == 0x80 && b2 >= 0x90 && b2 <= 0x92) { out += '-'; i += 2; continue; }  // hyphens
-      if (b1 == 0x88 && b2 == 0x92) { out += '-'; i += 2; continue; }                // minus
-      if (b1 == 0x86 && b2 == 0x92) { out += "->"; i += 2; continue; }               // arrow
-      if (b1 == 0x80 && b2 == 0xAF) { out += ' '; i += 2; continue; }                // narrow nbsp
+    i += length;
+    if (code >= 0xA0 && code <= 0xFF) {
+      if (code != 0xAD) out += static_cast<char>(code);  // the soft hyphen shows nothing
+      continue;
     }
-    out += static_cast<char>(b);
+    if (code < 0xA0) continue;  // C1 control characters
+    if ((code >= 0x200B && code <= 0x200F) || code == 0x2060 || code == 0xFEFF) continue;
+    if ((code >= 0x2000 && code <= 0x200A) || code == 0x202F || code == 0x205F || code == 0x3000) {
+      out += ' ';
+      continue;
+    }
+    if ((code >= 0x2010 && code <= 0x2012) || code == 0x2212) {
+      out += '-';
+      continue;
+    }
+    if (code == 0x2192) {
+      out += "->";
+      continue;
+    }
+    char byte = '?';
+    for (const HighCharacter& high : kHighCharacters) {
+      if (high.code == code) byte = high.byte;
+    }
+    out += byte;
   }
   return out;
 }
 
-std::string ToCodePage(std::string_view utf8) { return platform::Utf8ToCp1252(CleanForCodePage(RepairUtf8(utf8))); }
+// An attribute's value as the tree holds it, without copying; nullptr when absent.
+const char* AttributeText(xmlNode* node, const char* name) {
+  for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+    if (std::strcmp(reinterpret_cast<const char*>(attribute->name), name) != 0) continue;
+    xmlNode* value = attribute->children;
+    if (!value) return "";
+    if (value->next == nullptr && value->type == XML_TEXT_NODE && value->content) {
+      return reinterpret_cast<const char*>(value->content);
+    }
+    return nullptr;  // an unusual value made of several nodes: Attribute() joins them
+  }
+  return nullptr;
+}
 
 std::string Attribute(xmlNode* node, const char* name) {
+  if (const char* text = AttributeText(node, name)) return text;
+  if (!node->properties) return {};
   xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
   if (!value) return {};
   std::string out(reinterpret_cast<const char*>(value));
@@ -108,9 +159,11 @@ bool LeftOut(const char* name) {
 }
 
 bool Hidden(xmlNode* node, const char* name) {
+  if (std::strcmp(name, "input") == 0) return true;  // a field: its value is not the page's text
+  if (!node->properties) return false;
   if (HasAttribute(node, "hidden")) return true;
   if (LowerAscii(Attribute(node, "aria-hidden")) == "true") return true;
-  if (std::strcmp(name, "input") == 0) return true;  // a field: its value is not the page's text
+  if (!HasAttribute(node, "style")) return false;
   const std::string style = WithoutBlanks(LowerAscii(Attribute(node, "style")));
   return style.find("display:none") != std::string::npos || style.find("visibility:hidden") != std::string::npos;
 }
@@ -181,6 +234,7 @@ class Walker {
     }
     if (LeftOut(name) || Hidden(node, name)) return;
     for (const char* key : {"id", "name"}) {
+      if (!node->properties) break;
       const std::string anchor = Attribute(node, key);
       if (!anchor.empty() && !anchorBlocks.contains(anchor)) pendingAnchors_.push_back(anchor);
     }
@@ -568,6 +622,7 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address) {
   Document document;
   document.address = std::string(address);
   const std::string base = AddressAsUrl(address);
+  // libxml2 stops at malformed UTF-8; what the page's decoding has repaired is taken as it is.
   const std::string source = RepairUtf8(utf8);
   constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                            HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT;
