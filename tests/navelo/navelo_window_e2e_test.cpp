@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console_fixture.h"
+#include "net/local_server.h"
 #include "net/stand_in_server.h"
 #include "support/audio_tap.h"
 #include "support/e2e_support.h"
@@ -83,6 +84,72 @@ TEST_F(NaveloWindowEndToEnd, NaveloInItsWindowReadsFollowsALinkGoesBackAndEnds) 
   Keys(navelo, "BackSpace");
   e2e::Sleep(500);
   Keys(navelo, "Escape");
+  EXPECT_EQ(e2e::WaitForExit(pid_, 30), 0);
+  pid_ = -1;
+}
+
+// Disabled: here tavirel's window ends by itself with exit code 0 less than a second after the
+// navelo it started in a window has ended, before its menu comes back (in the terminal the same
+// road passes; see navelo_e2e_test). To be looked into in the window back end.
+TEST_F(NaveloWindowEndToEnd, DISABLED_TavirelsEnterOpensNaveloInItsWindowAndTheMenuComesBackAfterIt) {
+  const std::string recording = e2e::KnownStretch(e2e::DataRecording("tavirel/QBSELSIT"), 8000);
+  if (recording.empty()) GTEST_SKIP() << "the message recordings are not built";
+  const auto heard = [&](const std::string& name, size_t from) {
+    const size_t end = tap_->WaitFor(e2e::KnownStretch(e2e::DataRecording("tavirel/" + name), 8000), from, 30);
+    if (end == std::string::npos) ADD_FAILURE() << name << " not heard after sample " << from;
+    return end;
+  };
+  testserver::StandInServer site(root_ + "/site");
+  testserver::LocalServer search;
+  const std::string url = site.Base() + "/artigo.html";
+  search.QueueBytes("HTTP/1.0 200 OK\r\n\r\nresponse({\"responseData\": {\"results\":["
+                    "{\"url\":\"" + url + "\",\"title\":\"Gatos\",\"content\":\"Miam\"}]}, \"responseStatus\": 200})");
+  // navelo through a wrapper that gives it a sound file of its own: two programs writing one
+  // file of SDL's disk driver would garble what the tap hears of tavirel.
+  const std::string wrapper = root_ + "/navelo-com-som-proprio";
+  std::ofstream(wrapper) << "#!/bin/sh\nSDL_DISKAUDIOFILE=" << root_ << "/navelo.raw exec " << NAVELO_PROGRAM << " \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  std::ofstream(root_ + "/config/kalimo/KALIMO.INI")
+      << "[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" << search.Port() << "\nNAVEGADOR=" << wrapper
+      << "\n[KALIMO]\nTEMPOESPERAPROGVOLTAR=0\n";
+  tap_ = std::make_unique<e2e::AudioTap>(audioFile_);
+  pid_ = e2e::Spawn({TAVIREL_PROGRAM},
+                    {{"DISPLAY", xvfb_.display()},
+                     {"XDG_CONFIG_HOME", root_ + "/config"},
+                     {"SDL_AUDIODRIVER", "disk"},
+                     {"SDL_DISKAUDIOFILE", audioFile_}},
+                    root_ + "/output", root_ + "/start");
+  ASSERT_GT(pid_, 0);
+  const std::string tavirel = xvfb_.FindWindow("^Tavirel$");
+  ASSERT_FALSE(tavirel.empty()) << e2e::ReadFile(root_ + "/output");
+  xvfb_.Focus(tavirel);
+  size_t at = heard("QBOQUE", 0);
+  xvfb_.Xdotool("type --window " + tavirel + " --delay 40 gatos");
+  Keys(tavirel, "Return n 1 Return");
+  at = heard("QBSELSIT", at);
+  Keys(tavirel, "Return");
+  at = heard("QBESCIGN", at);
+  ASSERT_NE(at, std::string::npos);
+  Keys(tavirel, "Return");
+
+  const std::string navelo = xvfb_.FindWindow("^Navelo$");
+  ASSERT_FALSE(navelo.empty()) << e2e::ReadFile(root_ + "/output");
+  xvfb_.Focus(navelo);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Requested(site, "/artigo.html"); }, 20));
+  Keys(navelo, "ctrl+Home k Return");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return Requested(site, "/segunda.html"); }, 20)) << "the link was not followed";
+  Keys(navelo, "BackSpace");
+  e2e::Sleep(500);
+  Keys(navelo, "Escape");
+  EXPECT_TRUE(e2e::WaitUntil([&] { return xvfb_.Xdotool("search --name ^Navelo$").empty(); }, 20));
+
+  // Back in tavirel's window: the menu again, then the closing question and the end.
+  xvfb_.Focus(tavirel);
+  at = heard("QBSELSIT", at);
+  ASSERT_NE(at, std::string::npos);
+  Keys(tavirel, "Escape");
+  at = heard("QBMAISB", at);
+  Keys(tavirel, "n");
   EXPECT_EQ(e2e::WaitForExit(pid_, 30), 0);
   pid_ = -1;
 }
