@@ -3,6 +3,7 @@
 #include "navelo/document.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 
 #include <algorithm>
@@ -15,8 +16,6 @@
 namespace navelo {
 namespace {
 
-// Below this depth a tree is walked no further: the stack stays bounded on hostile pages.
-constexpr int kMaxDepth = 400;
 
 struct LinkRange {
   size_t start = 0;
@@ -101,34 +100,6 @@ std::string ToCodePage(std::string_view utf8) {
   return out;
 }
 
-// An attribute's value as the tree holds it, without copying; nullptr when absent.
-const char* AttributeText(xmlNode* node, const char* name) {
-  for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-    if (std::strcmp(reinterpret_cast<const char*>(attribute->name), name) != 0) continue;
-    xmlNode* value = attribute->children;
-    if (!value) return "";
-    if (value->next == nullptr && value->type == XML_TEXT_NODE && value->content) {
-      return reinterpret_cast<const char*>(value->content);
-    }
-    return nullptr;  // an unusual value made of several nodes: Attribute() joins them
-  }
-  return nullptr;
-}
-
-std::string Attribute(xmlNode* node, const char* name) {
-  if (const char* text = AttributeText(node, name)) return text;
-  if (!node->properties) return {};
-  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-  if (!value) return {};
-  std::string out(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return out;
-}
-
-bool HasAttribute(xmlNode* node, const char* name) {
-  return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
-}
-
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -154,17 +125,34 @@ bool Named(const char* name, std::initializer_list<const char*> names) {
 // Elements that show nothing a reader wants: code, styles, the site's navigation, embedded
 // objects, form fields that hold no readable text.
 bool LeftOut(const char* name) {
-  return Named(name, {"script", "style", "template", "nav", "head", "iframe", "object", "embed", "svg",
-                      "canvas", "select", "textarea", "datalist", "audio", "video", "map", "frameset"});
+  return Named(name, {"script", "style", "template", "nav", "iframe", "object", "embed", "svg", "canvas", "select",
+                      "textarea", "datalist", "audio", "video", "map", "frameset", "noembed", "noframes"});
 }
 
-bool Hidden(xmlNode* node, const char* name) {
+// An attribute of a start tag (name and value pairs, a value may be missing); nullptr when absent.
+const xmlChar* const* FindAttribute(const xmlChar** attributes, const char* name) {
+  if (!attributes) return nullptr;
+  for (const xmlChar** a = attributes; *a; a += 2) {
+    if (std::strcmp(reinterpret_cast<const char*>(*a), name) == 0) return a;
+  }
+  return nullptr;
+}
+
+bool HasAttribute(const xmlChar** attributes, const char* name) { return FindAttribute(attributes, name) != nullptr; }
+
+std::string Attribute(const xmlChar** attributes, const char* name) {
+  const xmlChar* const* found = FindAttribute(attributes, name);
+  if (!found || !found[1]) return {};
+  return reinterpret_cast<const char*>(found[1]);
+}
+
+bool Hidden(const xmlChar** attributes, const char* name) {
   if (std::strcmp(name, "input") == 0) return true;  // a field: its value is not the page's text
-  if (!node->properties) return false;
-  if (HasAttribute(node, "hidden")) return true;
-  if (LowerAscii(Attribute(node, "aria-hidden")) == "true") return true;
-  if (!HasAttribute(node, "style")) return false;
-  const std::string style = WithoutBlanks(LowerAscii(Attribute(node, "style")));
+  if (!attributes) return false;
+  if (HasAttribute(attributes, "hidden")) return true;
+  if (LowerAscii(Attribute(attributes, "aria-hidden")) == "true") return true;
+  if (!HasAttribute(attributes, "style")) return false;
+  const std::string style = WithoutBlanks(LowerAscii(Attribute(attributes, "style")));
   return style.find("display:none") != std::string::npos || style.find("visibility:hidden") != std::string::npos;
 }
 
@@ -193,58 +181,50 @@ std::string PercentEncodeUnsafe(std::string_view href) {
   return out;
 }
 
+// The page as libxml2's HTML parser reports it, element by element (no tree is built: pages
+// are large): blocks of text with their links, the title, the anchors.
 class Walker {
  public:
   explicit Walker(std::string base) : base_(std::move(base)) {}
 
-  void Walk(xmlNode* node, int depth) {
-    if (depth > kMaxDepth) return;
-    for (xmlNode* child = node; child; child = child->next) {
-      if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
-        if (child->content) AppendText(ToCodePage(reinterpret_cast<const char*>(child->content)));
-      } else if (child->type == XML_ELEMENT_NODE) {
-        Element(child, depth);
-      }
+  void Start(const char* name, const xmlChar** attributes) {
+    if (skipping_ > 0 || LeftOut(name) || Hidden(attributes, name)) {
+      ++skipping_;
+      frames_.push_back(kSkip);
+      return;
     }
-  }
-
-  void Finish() { EndBlock(); }
-
-  std::string title;
-  std::string firstHeading;
-  std::vector<RawBlock> blocks;
-  std::vector<Link> links;
-  std::map<std::string, int> anchorBlocks;
-  std::string base() const { return base_; }
-
- private:
-  void Element(xmlNode* node, int depth) {
-    const char* name = reinterpret_cast<const char*>(node->name);
+    if (std::strcmp(name, "head") == 0) {
+      ++head_;
+      frames_.push_back(kHead);
+      return;
+    }
     if (std::strcmp(name, "title") == 0) {
-      if (title.empty()) title = CollapsedText(node);
+      frames_.push_back(kTitle);
+      ++inTitle_;
       return;
     }
     if (std::strcmp(name, "base") == 0) {
-      const std::string href = Attribute(node, "href");
+      const std::string href = Attribute(attributes, "href");
       if (!href.empty()) {
         const std::string resolved = ResolveAddress(href, base_);
         if (!resolved.empty()) base_ = resolved;
       }
+      frames_.push_back(kInline);
       return;
     }
-    if (LeftOut(name) || Hidden(node, name)) return;
+    if (head_ > 0) {  // the rest of the head (meta, link) shows nothing
+      frames_.push_back(kInline);
+      return;
+    }
     for (const char* key : {"id", "name"}) {
-      if (!node->properties) break;
-      const std::string anchor = Attribute(node, key);
+      if (!attributes) break;
+      const std::string anchor = Attribute(attributes, key);
       if (!anchor.empty() && !anchorBlocks.contains(anchor)) pendingAnchors_.push_back(anchor);
     }
-    const auto children = [&] { Walk(node->children, depth + 1); };
 
     if (name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && name[2] == '\0') {
       StartBlock(BlockKind::kHeading, name[1] - '0');
-      children();
-      if (firstHeading.empty()) firstHeading = current_.text;
-      EndBlock();
+      frames_.push_back(kHeading);
     } else if (std::strcmp(name, "li") == 0) {
       StartBlock(BlockKind::kListItem, 0);
       if (!listCounters_.empty() && listCounters_.back() > 0) {
@@ -253,94 +233,145 @@ class Walker {
         current_.text = "\x95 ";  // a bullet
       }
       prefixLength_ = current_.text.size();
-      children();
-      EndBlock();
+      frames_.push_back(kBlock);
     } else if (std::strcmp(name, "ul") == 0 || std::strcmp(name, "ol") == 0 || std::strcmp(name, "menu") == 0) {
       EndBlock();
       int start = 0;
       if (name[0] == 'o') {
         start = 1;
-        const std::string first = Attribute(node, "start");
+        const std::string first = Attribute(attributes, "start");
         if (!first.empty()) start = std::clamp(std::atoi(first.c_str()), 1, 1000000);
       }
       listCounters_.push_back(start);
       groups_.push_back(++groupCount_);
-      children();
-      groups_.pop_back();
-      listCounters_.pop_back();
+      frames_.push_back(kList);
+    } else if (std::strcmp(name, "table") == 0) {
       EndBlock();
+      groups_.push_back(++groupCount_);
+      frames_.push_back(kTable);
     } else if (std::strcmp(name, "tr") == 0) {
       StartBlock(BlockKind::kTableRow, 0);
       ++tableRow_;
-      children();
-      --tableRow_;
-      EndBlock();
+      frames_.push_back(kRow);
     } else if (std::strcmp(name, "td") == 0 || std::strcmp(name, "th") == 0) {
       if (current_.kind == BlockKind::kTableRow && current_.text.size() > 0) {
         TrimTrailingBlanks();
         current_.text += " | ";
         pendingSpace_ = false;
       }
-      children();
+      frames_.push_back(kInline);
     } else if (std::strcmp(name, "pre") == 0 || std::strcmp(name, "listing") == 0 || std::strcmp(name, "xmp") == 0) {
       StartBlock(BlockKind::kPreformatted, 0);
       ++preformatted_;
-      children();
-      --preformatted_;
-      EndBlock();
+      frames_.push_back(kPre);
     } else if (std::strcmp(name, "br") == 0) {
       TrimTrailingBlanks();
       current_.text += '\n';
       pendingSpace_ = false;
+      frames_.push_back(kInline);
     } else if (std::strcmp(name, "img") == 0 || std::strcmp(name, "area") == 0) {
-      const std::string alt = ToCodePage(Attribute(node, "alt"));
+      const std::string alt = ToCodePage(Attribute(attributes, "alt"));
       if (!alt.empty()) {
         pendingSpace_ = true;
         AppendText(alt);
         pendingSpace_ = true;
       }
-    } else if (std::strcmp(name, "a") == 0 && HasAttribute(node, "href") && link_ < 0) {
-      const std::string address = ResolveAddress(Attribute(node, "href"), base_);
+      frames_.push_back(kInline);
+    } else if (std::strcmp(name, "a") == 0 && HasAttribute(attributes, "href") && link_ < 0) {
+      const std::string address = ResolveAddress(Attribute(attributes, "href"), base_);
       if (address.empty()) {
-        children();
+        frames_.push_back(kInline);
         return;
       }
       link_ = static_cast<int>(links.size());
-      links.push_back(Link{"", address, 0, 1});
+      links.push_back(Link{"", address, -1, 1});
       linkStart_ = std::string::npos;
-      children();
-      // A link whose text went on into another block was closed when its first block ended and
-      // keeps what that block holds; one without text is dropped at layout.
-      CloseLink(current_);
-      link_ = -1;
-      linkStart_ = std::string::npos;
-    } else if (std::strcmp(name, "table") == 0) {
-      EndBlock();
-      groups_.push_back(++groupCount_);
-      children();
-      groups_.pop_back();
-      EndBlock();
+      frames_.push_back(kLink);
     } else if (StartsBlock(name)) {
       if (tableRow_ > 0 && current_.kind == BlockKind::kTableRow) {
         pendingSpace_ = true;  // a cell's paragraphs stay in its row
-        children();
-        pendingSpace_ = true;
+        frames_.push_back(kBlockInRow);
         return;
       }
       // A list item's first paragraph is the item itself.
       if (current_.text.size() > prefixLength_) EndBlock();
-      children();
-      EndBlock();
+      frames_.push_back(kBlock);
     } else {
-      children();
+      frames_.push_back(kInline);
     }
   }
 
-  std::string CollapsedText(xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
-    if (!content) return {};
-    const std::string text = ToCodePage(reinterpret_cast<const char*>(content));
-    xmlFree(content);
+  void End() {
+    if (frames_.empty()) return;
+    const Frame frame = frames_.back();
+    frames_.pop_back();
+    switch (frame) {
+      case kSkip: --skipping_; break;
+      case kHead: --head_; break;
+      case kTitle:
+        --inTitle_;
+        if (title.empty()) title = Collapsed(ToCodePage(titleSource_));
+        titleSource_.clear();
+        break;
+      case kHeading:
+        if (firstHeading.empty()) firstHeading = current_.text;
+        EndBlock();
+        break;
+      case kList:
+        groups_.pop_back();
+        listCounters_.pop_back();
+        EndBlock();
+        break;
+      case kTable:
+        groups_.pop_back();
+        EndBlock();
+        break;
+      case kRow:
+        --tableRow_;
+        EndBlock();
+        break;
+      case kPre:
+        --preformatted_;
+        EndBlock();
+        break;
+      case kLink:
+        // A link that went on into another block was closed when its first block ended and
+        // keeps what that block holds; one without text is dropped at layout.
+        CloseLink(current_);
+        link_ = -1;
+        linkStart_ = std::string::npos;
+        break;
+      case kBlockInRow: pendingSpace_ = true; break;
+      case kBlock: EndBlock(); break;
+      case kInline: break;
+    }
+  }
+
+  void Characters(const char* text, int length) {
+    if (skipping_ > 0 || length <= 0) return;
+    if (inTitle_ > 0) {
+      titleSource_.append(text, static_cast<size_t>(length));
+      return;
+    }
+    if (head_ > 0) return;
+    AppendText(ToCodePage(std::string_view(text, static_cast<size_t>(length))));
+  }
+
+  void Finish() {
+    while (!frames_.empty()) End();
+    EndBlock();
+  }
+
+  std::string title;
+  std::string firstHeading;
+  std::vector<RawBlock> blocks;
+  std::vector<Link> links;
+  std::map<std::string, int> anchorBlocks;
+
+ private:
+  enum Frame { kSkip, kHead, kTitle, kHeading, kList, kTable, kRow, kPre, kLink, kBlockInRow, kBlock, kInline };
+
+  static std::string Collapsed(const std::string& text) {
     std::string out;
     bool space = false;
     for (char c : text) {
@@ -432,6 +463,11 @@ class Walker {
   }
 
   std::string base_;
+  std::vector<Frame> frames_;
+  int skipping_ = 0;
+  int head_ = 0;
+  int inTitle_ = 0;
+  std::string titleSource_;
   RawBlock current_;
   size_t prefixLength_ = 0;
   bool pendingSpace_ = false;
@@ -444,6 +480,14 @@ class Walker {
   std::vector<int> listCounters_;  // 0 for an unordered list, else the next number
   std::vector<std::string> pendingAnchors_;
 };
+
+void OnStartElement(void* context, const xmlChar* name, const xmlChar** attributes) {
+  static_cast<Walker*>(context)->Start(reinterpret_cast<const char*>(name), attributes);
+}
+void OnEndElement(void* context, const xmlChar*) { static_cast<Walker*>(context)->End(); }
+void OnCharacters(void* context, const xmlChar* text, int length) {
+  static_cast<Walker*>(context)->Characters(reinterpret_cast<const char*>(text), length);
+}
 
 struct Range {
   size_t start;
@@ -624,34 +668,28 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address) {
   const std::string base = AddressAsUrl(address);
   // libxml2 stops at malformed UTF-8; what the page's decoding has repaired is taken as it is.
   const std::string source = RepairUtf8(utf8);
-  constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                           HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT;
-  htmlDocPtr tree = htmlReadMemory(source.data(), static_cast<int>(std::min<size_t>(source.size(), 0x7fffffff)),
-                                   base.c_str(), "UTF-8", kOptions);
   Walker walker(base);
-  if (tree) {
-    // The title lives in the head, which is otherwise left out.
-    for (xmlNode* top = xmlDocGetRootElement(tree); top; top = top->next) {
-      for (xmlNode* part = top->children; part; part = part->next) {
-        if (part->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(part->name), "head") != 0) continue;
-        for (xmlNode* node = part->children; node; node = node->next) {
-          if (node->type != XML_ELEMENT_NODE) continue;
-          const char* name = reinterpret_cast<const char*>(node->name);
-          if (std::strcmp(name, "title") == 0 || std::strcmp(name, "base") == 0) {
-            xmlNode* next = node->next;
-            node->next = nullptr;  // walk this one element only
-            walker.Walk(node, 0);
-            node->next = next;
-          }
-        }
-      }
-    }
-    walker.Walk(xmlDocGetRootElement(tree), 0);
-    xmlFreeDoc(tree);
+  htmlParserCtxtPtr parser =
+      htmlCreateMemoryParserCtxt(source.data(), static_cast<int>(std::min<size_t>(source.size(), 0x7fffffff)));
+  if (parser) {
+    htmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.startElement = OnStartElement;
+    handler.endElement = OnEndElement;
+    handler.characters = OnCharacters;
+    handler.cdataBlock = OnCharacters;
+    handler.ignorableWhitespace = OnCharacters;  // blanks between inline elements separate words
+    std::memcpy(parser->sax, &handler, sizeof handler);
+    parser->userData = &walker;
+    htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                   HTML_PARSE_IGNORE_ENC);
+    xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
+    htmlParseDocument(parser);
+    if (parser->myDoc) xmlFreeDoc(parser->myDoc);
+    htmlFreeParserCtxt(parser);
   }
   walker.Finish();
   document.title = !walker.title.empty() ? walker.title : walker.firstHeading;
-  for (Link& link : walker.links) link.line = -1;
   document.links = std::move(walker.links);
   return LayOut(std::move(document), walker.blocks, walker.anchorBlocks);
 }
