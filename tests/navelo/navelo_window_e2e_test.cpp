@@ -88,9 +88,10 @@ TEST_F(NaveloWindowEndToEnd, NaveloInItsWindowReadsFollowsALinkGoesBackAndEnds) 
   pid_ = -1;
 }
 
-// Disabled: here tavirel's window ends by itself with exit code 0 less than a second after the
-// navelo it started in a window has ended, before its menu comes back (in the terminal the same
-// road passes; see navelo_e2e_test). To be looked into in the window back end.
+// Disabled: here tavirel, whose window has lost the focus to navelo's, still takes the keys typed
+// into navelo's window (K, Enter, Backspace, Esc): once navelo has ended they leave its menu and
+// answer its closing question, and it ends through its shut-down with exit code 0. In the
+// terminal the same road passes (navelo_e2e_test). To be looked into in the window back end.
 TEST_F(NaveloWindowEndToEnd, DISABLED_TavirelsEnterOpensNaveloInItsWindowAndTheMenuComesBackAfterIt) {
   const std::string recording = e2e::KnownStretch(e2e::DataRecording("tavirel/QBSELSIT"), 8000);
   if (recording.empty()) GTEST_SKIP() << "the message recordings are not built";
