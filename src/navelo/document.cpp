@@ -666,8 +666,13 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address) {
   Document document;
   document.address = std::string(address);
   const std::string base = AddressAsUrl(address);
-  // libxml2 stops at malformed UTF-8; what the page's decoding has repaired is taken as it is.
-  const std::string source = RepairUtf8(utf8);
+  // libxml2 stops at malformed UTF-8: such a text is repaired first (a decoded page never is).
+  std::string repaired;
+  std::string_view source = utf8;
+  if (FirstMalformedUtf8(utf8) != std::string_view::npos) {
+    repaired = RepairUtf8(utf8);
+    source = repaired;
+  }
   Walker walker(base);
   htmlParserCtxtPtr parser =
       htmlCreateMemoryParserCtxt(source.data(), static_cast<int>(std::min<size_t>(source.size(), 0x7fffffff)));

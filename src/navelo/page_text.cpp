@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "platform/text_encoding.h"
@@ -61,7 +63,6 @@ std::optional<std::string> Convert(std::string_view body, const std::string& cha
   return platform::CharsetToUtf8(body, charset);
 }
 
-bool IsValidUtf8(std::string_view text) { return RepairUtf8(text) == text; }
 
 }  // namespace
 
@@ -144,45 +145,67 @@ std::string DecodeBody(std::string_view body, std::string_view contentType, bool
     if (auto text = Convert(body, charset)) return *text;
   }
   // Nothing declared: what is valid UTF-8 is taken as such, anything else is the old Western code page.
-  if (IsValidUtf8(body)) return std::string(body);
+  if (FirstMalformedUtf8(body) == std::string_view::npos) return std::string(body);
   return platform::Cp1252ToUtf8(body);
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i], 0 when it is malformed (overlong
+// forms, surrogates and values past U+10FFFF included).
+size_t SequenceLength(std::string_view text, size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  if (b < 0x80) return 1;
+  size_t len = 0;
+  char32_t cp = 0;
+  if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
+  else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; }
+  else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; }
+  if (len == 0 || i + len > text.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0;
+  }
+  return len;
+}
+
+}  // namespace
+
+size_t FirstMalformedUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    // Runs of ASCII, the bulk of a page, eight bytes at a time.
+    while (i + 8 <= text.size()) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= text.size()) break;
+    const size_t len = SequenceLength(text, i);
+    if (len == 0) return i;
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
 std::string RepairUtf8(std::string_view text) {
-  std::string out;
+  size_t i = FirstMalformedUtf8(text);
+  if (i == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, i));
   out.reserve(text.size());
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    char32_t cp = 0;
-    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
-    else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; }
-    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; }
-    bool ok = len != 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are malformed too.
-    if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-               (cp >= 0xD800 && cp <= 0xDFFF))) {
-      ok = false;
-    }
-    if (!ok) {
+  while (i < text.size()) {
+    const size_t len = SequenceLength(text, i);
+    if (len == 0) {
       out += '?';
       ++i;
-      continue;
+    } else {
+      out.append(text.substr(i, len));
+      i += len;
     }
-    out.append(text.substr(i, len));
-    i += len;
   }
   return out;
 }

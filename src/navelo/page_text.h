@@ -2,6 +2,7 @@
 // how its bytes become UTF-8 text: byte-order mark, the Content-Type's charset, a <meta>
 // charset near the start, or a guess between UTF-8 and Windows-1252.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,7 @@ std::string DecodeBody(std::string_view body, std::string_view contentType, bool
 
 // Malformed UTF-8 sequences replaced by "?".
 std::string RepairUtf8(std::string_view text);
+// Where the first malformed UTF-8 sequence begins; npos when there is none.
+size_t FirstMalformedUtf8(std::string_view text);
 
 }  // namespace navelo

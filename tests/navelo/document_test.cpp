@@ -169,7 +169,7 @@ TEST(DocumentTest, TheBytesAreReadInTheCharacterSetTheyDeclare) {
       {"nothing declared, valid UTF-8", "", "<html><p>" + accented},
       {"nothing declared, not UTF-8", "", "<html><p>a\xe7\xe3o \x93x\x94"},
       {"UTF-16 with its mark", "text/html",
-       std::string("\xff\xfe<\0p\0>\0a\0\xe7\0\xe3\0o\0 \0\x1c\x20x\0\x1d\x20", 26)},
+       std::string("\xff\xfe<\0p\0>\0a\0\xe7\0\xe3\0o\0 \0\x1c\x20x\0\x1d\x20", 24)},
       {"ISO-8859-15 through the converter", "text/html; charset=iso-8859-15", "<p>a\xe7\xe3o \xa4"},
   };
   for (const auto& c : cases) {
@@ -179,6 +179,23 @@ TEST(DocumentTest, TheBytesAreReadInTheCharacterSetTheyDeclare) {
     ASSERT_FALSE(page.document.lines.empty());
     const std::string expected = std::string(c.name).starts_with("ISO-8859-15") ? "a\xe7\xe3o \x80" : "a\xe7\xe3o \x93x\x94";
     EXPECT_EQ(page.document.lines[0].text, expected);
+  }
+}
+
+TEST(DocumentTest, MalformedUtf8BecomesQuestionMarksAndTheRestStays) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"a\xc3\xa7\xc3\xa3o \xe2\x82\xac \xf0\x9f\x98\x80", "a\xc3\xa7\xc3\xa3o \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"a\xc0\xaf" "b", "a??b"},             // overlong
+      {"\xed\xa0\x80", "???"},               // a surrogate
+      {"x\xe2\x82", "x??"},                  // cut off at the end
+      {"\xf4\x90\x80\x80", "????"},          // past U+10FFFF
+      {std::string(9, 'a') + "\x80" + std::string(9, 'b'), std::string(9, 'a') + "?" + std::string(9, 'b')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(navelo::RepairUtf8(c.in), c.out) << c.in;
+    EXPECT_EQ(navelo::FirstMalformedUtf8(c.in) == std::string::npos, c.in == c.out) << c.in;
   }
 }
 
