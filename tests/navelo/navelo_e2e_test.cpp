@@ -257,16 +257,18 @@ TEST_F(NaveloEndToEnd, PagesFromTheNetworkAndTheFailuresOfLinks) {
   ExpectEndedCleanly();
 }
 
-TEST_F(NaveloEndToEnd, AFirstPageThatCannotBeFetchedIsToldAndEscEnds) {
+TEST_F(NaveloEndToEnd, AFirstPageThatCannotBeFetchedIsToldAndEscOrAltF4Ends) {
   const testserver::TestCertificates& certificates = testserver::MakeTestCertificates();
   testserver::StandInServer secure(root_, &certificates.untrusted);
   const struct {
     std::string address;
     std::string shown;
+    const char* key;  // that ends navelo
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(testserver::UnusedPort()) + "/", "N\xC3\xA3o consegui me conectar ao site."},
-      {"https://localhost:" + std::to_string(secure.Port()) + "/", "Falha na conex\xC3\xA3o segura com o site"},
-      {root_ + "/nada.html", "Arquivo n\xC3\xA3o encontrado."},
+      {"http://127.0.0.1:" + std::to_string(testserver::UnusedPort()) + "/", "N\xC3\xA3o consegui me conectar ao site.",
+       "Escape"},
+      {"https://localhost:" + std::to_string(secure.Port()) + "/", "Falha na conex\xC3\xA3o segura com o site", "Escape"},
+      {root_ + "/nada.html", "Arquivo n\xC3\xA3o encontrado.", "M-F4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
@@ -276,7 +278,7 @@ TEST_F(NaveloEndToEnd, AFirstPageThatCannotBeFetchedIsToldAndEscEnds) {
     Start(Quote(NAVELO_PROGRAM) + " " + Quote(c.address));
     ASSERT_TRUE(tmux_.WaitFor(c.shown, 2, 20));
     EXPECT_EQ(tmux_.Row(1), " Navelo");
-    tmux_.Keys("Escape");
+    tmux_.Keys(c.key);
     ExpectEndedCleanly();
   }
 }
