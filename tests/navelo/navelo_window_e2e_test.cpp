@@ -1,6 +1,8 @@
 // End to end in the window back end, on an Xvfb display started here: navelo in a window of
 // its own fetches a page from a local HTTP server and speaks, K and Enter follow its link (the
-// server sees the request), Backspace returns and Esc ends it with exit code 0.
+// server sees the request), Backspace returns and Esc ends it with exit code 0; and the same
+// started by tavirel's Enter on a chosen result, after which tavirel, its window in front
+// again, offers the menu and the closing question.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,16 +85,14 @@ TEST_F(NaveloWindowEndToEnd, NaveloInItsWindowReadsFollowsALinkGoesBackAndEnds) 
   EXPECT_TRUE(e2e::WaitUntil([&] { return Requested(site, "/segunda.html"); }, 20)) << "the link was not followed";
   Keys(navelo, "BackSpace");
   e2e::Sleep(500);
-  Keys(navelo, "Escape");
+  // To the window in front, not by the window's id: the window is gone before the key is let go,
+  // and a release sent to a window that no longer exists would leave Esc held down.
+  xvfb_.Xdotool("key Escape");
   EXPECT_EQ(e2e::WaitForExit(pid_, 30), 0);
   pid_ = -1;
 }
 
-// Disabled: here tavirel, whose window has lost the focus to navelo's, still takes the keys typed
-// into navelo's window (K, Enter, Backspace, Esc): once navelo has ended they leave its menu and
-// answer its closing question, and it ends through its shut-down with exit code 0. In the
-// terminal the same road passes (navelo_e2e_test). To be looked into in the window back end.
-TEST_F(NaveloWindowEndToEnd, DISABLED_TavirelsEnterOpensNaveloInItsWindowAndTheMenuComesBackAfterIt) {
+TEST_F(NaveloWindowEndToEnd, TavirelsEnterOpensNaveloInItsWindowAndTheMenuComesBackAfterIt) {
   const std::string recording = e2e::KnownStretch(e2e::DataRecording("tavirel/QBSELSIT"), 8000);
   if (recording.empty()) GTEST_SKIP() << "the message recordings are not built";
   const auto heard = [&](const std::string& name, size_t from) {
@@ -141,7 +141,9 @@ TEST_F(NaveloWindowEndToEnd, DISABLED_TavirelsEnterOpensNaveloInItsWindowAndTheM
   EXPECT_TRUE(e2e::WaitUntil([&] { return Requested(site, "/segunda.html"); }, 20)) << "the link was not followed";
   Keys(navelo, "BackSpace");
   e2e::Sleep(500);
-  Keys(navelo, "Escape");
+  // To the window in front, not by the window's id: the window is gone before the key is let go,
+  // and a release sent to a window that no longer exists would leave Esc held down.
+  xvfb_.Xdotool("key Escape");
   EXPECT_TRUE(e2e::WaitUntil([&] { return xvfb_.Xdotool("search --name ^Navelo$").empty(); }, 20));
 
   // Back in tavirel's window: the menu again, then the closing question and the end.
