@@ -12,8 +12,8 @@
 #include "console/keyboard.h"
 #include "ui/menu.h"
 #include "launcher/launcher.h"
-#include "platform/desktop.h"
 #include "platform/paths.h"
+#include "platform/text_encoding.h"
 #include "settings/ini.h"
 #include "speech/speak.h"
 
@@ -27,9 +27,8 @@ constexpr uint8_t kEsc = 27;
 constexpr unsigned kBeforeLookupMs = 100;
 constexpr unsigned kBrowserStartMs = 5000;
 constexpr unsigned kFrontCheckMs = 500;
-constexpr const char* kProbeFileName = "htmpl.htm";
-// Desktops that tell a file's type by its content see an empty file as empty, not as a page.
-constexpr std::string_view kProbeContent = "<html></html>\n";
+
+std::string naveloDirectory;  // empty: the directory of the running executable
 
 const std::string& Title(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 3)]; }
 const std::string& Content(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 2)]; }
@@ -104,7 +103,7 @@ void BrowseResults(const std::string& query, const ResultList& results) {
 
 void OpenInNavelo(const std::string& url) {
   std::string program = settings::ReadIniValue("TAVIREL", "NAVEGADOR");
-  if (program.empty()) program = kDefaultNavelo;
+  if (program.empty()) program = DefaultNaveloProgram();
   const int result = launcher::RunProgram(program, "", url);
   if (static_cast<unsigned>(result) < 32) {
     SayMessage("QBERRNAV", 1);
@@ -124,12 +123,16 @@ void OpenInDefaultBrowser(const std::string& url) {
   while (!console::ConsoleInFront()) console::Delay(kFrontCheckMs);
 }
 
-std::string FindDefaultBrowser() {
-  const std::string probe = platform::TempDirectory() + kProbeFileName;
-  if (!platform::WriteOwnFile(probe, kProbeContent)) return std::string();
-  const std::string program = platform::DesktopHandlerFor(probe);
-  platform::RemoveFile(probe);
-  return program;
+std::string FindDefaultBrowser() { return launcher::FindDefaultBrowser(); }
+
+void SetNaveloDirectory(std::string_view dir) { naveloDirectory = dir.empty() ? std::string() : platform::WithTrailingSeparator(dir); }
+
+std::string DefaultNaveloProgram() {
+  // Program text is Windows-1252 and the executable's directory a native UTF-8 path.
+  const std::string dir = naveloDirectory.empty() ? platform::Utf8ToCp1252(platform::ExecutableDir()) : naveloDirectory;
+  const std::string beside = dir + std::string(kDefaultNavelo);
+  if (!dir.empty() && platform::FileExists(beside)) return beside;
+  return std::string(kDefaultNavelo);
 }
 
 }  // namespace app

@@ -8,8 +8,12 @@
 
 namespace app {
 
-// The browser program when NAVEGADOR (section TAVIREL) is empty: navelo, found on PATH.
+// The browser program when NAVEGADOR (section TAVIREL) is empty: navelo beside tavirel's own
+// executable (build tree and installed tree alike), otherwise navelo found on PATH.
 constexpr std::string_view kDefaultNavelo = "navelo";
+std::string DefaultNaveloProgram();
+// The directory searched for navelo first; empty (the start) means tavirel's own. For tests.
+void SetNaveloDirectory(std::string_view dir);
 
 // The browsing dialogue over the results of one search: the titles as a spoken menu, the
 // chosen result's opening text written and spoken, and Enter (the system browser), Ctrl+Enter
@@ -21,8 +25,7 @@ void BrowseResults(const std::string& query, const ResultList& results);
 void OpenInNavelo(const std::string& url);
 // Opens the url in the desktop's default browser and waits until the console is in front.
 void OpenInDefaultBrowser(const std::string& url);
-// The program the desktop opens .htm files with (asked with a temporary htmpl.htm in the
-// user's temporary directory, removed again); empty when there is none.
+// The program the desktop opens .htm files with (launcher::FindDefaultBrowser).
 std::string FindDefaultBrowser();
 
 // The rows an opening text is written in: at most 80 characters each, cut after the last blank

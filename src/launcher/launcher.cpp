@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/text.h"
+#include "platform/desktop.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "settings/ini.h"
@@ -158,6 +159,16 @@ void WaitProgramReturn() {
 int SettleTime() {
   const settings::IniInteger number = settings::IniIntegerValue(console::TrimBlanksAndControls(settings::ReadIniValue("KALIMO", "TEMPOESPERAPROGVOLTAR")));
   return number.valid ? (number.value & 0xFFFF) : kDefaultSettleMs;
+}
+
+std::string FindDefaultBrowser() {
+  // Desktops that tell a file's type by its content see an empty file as empty, not as a page.
+  static constexpr std::string_view kProbeContent = "<html></html>\n";
+  const std::string probe = platform::TempDirectory() + "htmpl.htm";
+  if (!platform::WriteOwnFile(probe, kProbeContent)) return std::string();
+  const std::string program = platform::DesktopHandlerFor(probe);
+  platform::RemoveFile(probe);
+  return program;
 }
 
 }  // namespace launcher

@@ -47,6 +47,10 @@ int RunProgram(std::string_view program, std::string_view directory, std::string
 // keep flowing.
 void WaitProgramReturn();
 
+// The program the desktop opens .htm files with (asked with a temporary htmpl.htm in the
+// user's temporary directory, removed again); empty when there is none.
+std::string FindDefaultBrowser();
+
 // The settle time: TEMPOESPERAPROGVOLTAR of section KALIMO, trimmed, when it is wholly a whole
 // number (its low 16 bits), otherwise kDefaultSettleMs.
 int SettleTime();

@@ -95,4 +95,28 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::string& charset) {
+  iconv_t cd = iconv_open("UTF-8", charset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char buffer[4096];
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    // A byte the set does not define, or a sequence cut off at the end: one "?" and on.
+    out += '?';
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    ++in;
+    --inLeft;
+  }
+  iconv_close(cd);
+  return out;
+}
+
 }  // namespace platform

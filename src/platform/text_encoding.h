@@ -1,6 +1,7 @@
 // Conversions between the program's Windows-1252 text and the UTF-8 of the outside world
 // (terminal, clipboard, SDL text input, JSON, file names).
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@ std::string Cp1252ToUtf8(std::string_view text);
 
 // Characters that Windows-1252 lacks become "?". Malformed UTF-8 gives an empty result.
 std::string Utf8ToCp1252(std::string_view text);
+
+// Text in the named character set (an iconv name such as "ISO-8859-15" or "Shift_JIS") as
+// UTF-8; a byte sequence the set does not define becomes "?". nullopt when the set is unknown.
+std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::string& charset);
 
 }  // namespace platform

@@ -53,7 +53,9 @@ class BrowseEndToEnd : public ::testing::Test {
     root_ = scratch_.path();
     for (const char* dir : {"/config/kalimo", "/start", "/bin", "/got"}) fs::create_directories(root_ + dir);
     launcher_testing::InstallRecorder(root_ + "/bin/navelo");
-    std::ofstream(root_ + "/config/kalimo/KALIMO.INI") << e2e::TerminalSettings(server_.Port());
+    // The stand-in by its full path: the real navelo stands beside tavirel in the build tree.
+    std::ofstream(root_ + "/config/kalimo/KALIMO.INI")
+        << e2e::TerminalSettings(server_.Port(), "NAVEGADOR=" + root_ + "/bin/navelo\n");
     audioFile_ = root_ + "/audio.raw";
   }
   void TearDown() override { tap_.reset(); }

@@ -91,7 +91,13 @@ class BrowseTest : public EditorTest {
     }
     // As in a terminal: a started browser has the console's place until it ends.
     platform::HeadlessLendsTerminal(true);
+    // The real navelo stands beside the test program in the build tree; look elsewhere.
+    app::SetNaveloDirectory(root_ + "/empty");
     Configure("");
+  }
+  void TearDown() override {
+    app::SetNaveloDirectory("");
+    EditorTest::TearDown();
   }
 
   void Configure(const std::string& tavirelSection) {
@@ -362,6 +368,14 @@ TEST_F(BrowseTest, EnterOpensThePageInTheSystemBrowserAndComesBackToTheMenu) {
     EXPECT_FALSE(HeardWords(heard, "Desistiu"));
     EXPECT_TRUE(script.empty());
   }
+}
+
+TEST_F(BrowseTest, NaveloBesideTheProgramComesBeforeTheOneOnThePath) {
+  InstallRecorder(bin_ + "/navelo");
+  app::SetNaveloDirectory(root_ + "/ao-lado");
+  EXPECT_EQ(app::DefaultNaveloProgram(), "navelo") << "nothing beside: the one on PATH";
+  InstallRecorder(root_ + "/ao-lado/navelo");
+  EXPECT_EQ(app::DefaultNaveloProgram(), root_ + "/ao-lado/navelo");
 }
 
 TEST_F(BrowseTest, ABrowserThatCannotStartIsAnnouncedAndTheMenuComesBack) {

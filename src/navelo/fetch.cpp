@@ -1,0 +1,183 @@
+#include "navelo/fetch.h"
+
+#include <fstream>
+
+#include "navelo/page_text.h"
+
+namespace navelo {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+PageResult Failure(std::string text, const std::string& address) {
+  PageResult result;
+  result.failure = std::move(text);
+  result.address = address;
+  return result;
+}
+
+std::string TypeName(const std::string& type) {
+  if (type == "application/pdf") return "um documento PDF";
+  if (type.starts_with("image/")) return "uma imagem (" + type + ")";
+  if (type.starts_with("audio/")) return "um som (" + type + ")";
+  if (type.starts_with("video/")) return "um v\xed" "deo (" + type + ")";
+  if (type == "desconhecido") return "de um tipo desconhecido";
+  return "do tipo " + type;
+}
+
+PageResult FetchLocal(const std::string& address) {
+  const std::string path = LocalPath(address);
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return Failure("Arquivo n\xe3o encontrado.", address);
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  if (size < 0) return Failure("N\xe3o consegui ler o arquivo.", address);
+  if (static_cast<std::size_t>(size) > kMaxPageBytes) return Failure("A p\xe1gina \xe9 grande demais para ser lida.", address);
+  file.seekg(0);
+  std::string body(static_cast<std::size_t>(size), '\0');
+  if (!file.read(body.data(), size)) return Failure("N\xe3o consegui ler o arquivo.", address);
+  return PageFromBody(address, "", body);
+}
+
+PageResult FetchWeb(const std::string& address) {
+  net::HttpRequest request;
+  request.url = address;
+  request.headers = {{"Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.5"},
+                     {"Accept-Language", "pt-BR,pt;q=0.9,en;q=0.5"}};
+  request.max_body = kMaxPageBytes;
+  const net::HttpResponse response = net::HttpFetch(request);
+  const std::string answered = response.effective_url.empty() ? address : response.effective_url;
+  if (response.error != net::HttpError::kNone || response.status >= 400 || response.status < 200) {
+    return Failure(FailureText(response.error, response.status), answered);
+  }
+  return PageFromBody(answered, response.content_type, response.body);
+}
+
+}  // namespace
+
+std::string WithoutFragment(std::string_view address) {
+  const size_t hash = address.find('#');
+  return std::string(address.substr(0, hash));
+}
+
+std::string Fragment(std::string_view address) {
+  const size_t hash = address.find('#');
+  return hash == std::string_view::npos ? std::string() : PercentDecode(address.substr(hash + 1));
+}
+
+bool IsWebAddress(std::string_view address) {
+  return StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://");
+}
+
+std::string LocalPath(std::string_view address) {
+  if (IsWebAddress(address)) return {};
+  if (StartsWithNoCase(address, "file://")) {
+    std::string_view rest = address.substr(7);
+    if (StartsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
+    if (rest.empty() || rest.front() != '/') return {};  // a file on another host
+    return PercentDecode(WithoutFragment(rest));
+  }
+  if (StartsWithNoCase(address, "file:")) return PercentDecode(WithoutFragment(address.substr(5)));
+  // Other schemes (mailto:, javascript:, ftp:) are not files.
+  const size_t colon = address.find(':');
+  const size_t slash = address.find('/');
+  if (colon != std::string_view::npos && colon > 1 && (slash == std::string_view::npos || colon < slash)) return {};
+  return std::string(address);
+}
+
+PageResult FetchPage(const std::string& address) {
+  const std::string target = WithoutFragment(address);
+  if (IsWebAddress(target)) return FetchWeb(target);
+  if (LocalPath(target).empty()) return Failure("Este endere\xe7o n\xe3o \xe9 de uma p\xe1gina.", target);
+  return FetchLocal(target);
+}
+
+PageResult PageFromBody(const std::string& address, std::string_view contentType, std::string_view body) {
+  PageResult result;
+  result.address = address;
+  const std::string path = LocalPath(address);
+  const BodyKind kind = KindOfBody(contentType, path.empty() ? WithoutFragment(address) : path, body);
+  if (kind == BodyKind::kOther) {
+    result.notText = true;
+    result.failure = "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 " +
+                     TypeName(DescribeType(contentType, body)) +
+                     ". Aperte Control-Enter para abri-lo no navegador do computador.";
+    return result;
+  }
+  const std::string text = DecodeBody(body, contentType, kind == BodyKind::kHtml);
+  const std::string base = path.empty() ? address : AddressAsUrl(path);
+  result.document = kind == BodyKind::kHtml ? ParseHtmlPage(text, base) : PlainTextDocument(text, base);
+  result.ok = true;
+  return result;
+}
+
+std::string StatusMeaning(long status) {
+  switch (status) {
+    case 400: return "pedido inv\xe1lido";
+    case 401: return "acesso n\xe3o autorizado";
+    case 402: return "pagamento exigido";
+    case 403: return "acesso proibido";
+    case 404: return "p\xe1gina n\xe3o encontrada";
+    case 405: return "m\xe9todo n\xe3o permitido";
+    case 406: return "formato n\xe3o aceito";
+    case 407: return "o proxy exige autentica\xe7\xe3o";
+    case 408: return "o servidor cansou de esperar";
+    case 410: return "a p\xe1gina n\xe3o existe mais";
+    case 429: return "pedidos demais, tente mais tarde";
+    case 451: return "p\xe1gina indispon\xedvel por motivo legal";
+    case 500: return "erro interno do servidor";
+    case 501: return "fun\xe7\xe3o n\xe3o implementada no servidor";
+    case 502: return "erro no servidor intermedi\xe1rio";
+    case 503: return "servi\xe7o indispon\xedvel";
+    case 504: return "o servidor intermedi\xe1rio n\xe3o obteve resposta";
+    default: break;
+  }
+  if (status >= 400 && status < 500) return "o site recusou o pedido";
+  if (status >= 500 && status < 600) return "erro no servidor";
+  return "resposta inesperada do servidor";
+}
+
+std::string FailureText(net::HttpError error, long status) {
+  switch (error) {
+    case net::HttpError::kNone:
+      return "Erro " + std::to_string(status) + ": " + StatusMeaning(status) + ".";
+    case net::HttpError::kBadUrl: return "Endere\xe7o inv\xe1lido.";
+    case net::HttpError::kConnect: return "N\xe3o consegui me conectar ao site. Verifique o endere\xe7o e a rede.";
+    case net::HttpError::kTls: return "Falha na conex\xe3o segura com o site: o certificado n\xe3o foi aceito.";
+    case net::HttpError::kTimeout: return "O site demorou demais para responder.";
+    case net::HttpError::kTooLarge: return "A p\xe1gina \xe9 grande demais para ser lida.";
+    case net::HttpError::kProtocol:
+    case net::HttpError::kOther: break;
+  }
+  return "Erro ao buscar a p\xe1gina.";
+}
+
+}  // namespace navelo

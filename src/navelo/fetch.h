@@ -1,0 +1,42 @@
+// Getting a page: an http/https address through the HTTP client, a file: URL or a local path
+// from the disk; the body turned into a document, or a sentence that tells the user what went
+// wrong.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "navelo/document.h"
+#include "net/http.h"
+
+namespace navelo {
+
+struct PageResult {
+  bool ok = false;
+  Document document;
+  std::string failure;        // Portuguese, Windows-1252, when not ok
+  bool notText = false;       // a document of another kind: the desktop may open it
+  std::string address;        // the address that answered (after redirects), fragment removed
+};
+
+// Local pages larger than this are refused like an HTTP body over the cap.
+constexpr std::size_t kMaxPageBytes = net::kHttpDefaultMaxBody;
+
+PageResult FetchPage(const std::string& address);
+
+// The address without its "#fragment", and the fragment alone (without "#").
+std::string WithoutFragment(std::string_view address);
+std::string Fragment(std::string_view address);
+// True for http:// and https:// addresses (any case).
+bool IsWebAddress(std::string_view address);
+// The local path a file: URL or a plain path names; empty for web and other addresses.
+std::string LocalPath(std::string_view address);
+
+// A body that arrived: a page, plain text, or the message for a document of another kind.
+PageResult PageFromBody(const std::string& address, std::string_view contentType, std::string_view body);
+// What the user hears when a request failed (status 0: no answer came).
+std::string FailureText(net::HttpError error, long status);
+// The meaning of an HTTP error status, e.g. "página não encontrada" for 404.
+std::string StatusMeaning(long status);
+
+}  // namespace navelo

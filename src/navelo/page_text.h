@@ -1,0 +1,36 @@
+// What a fetched body is (a page, plain text, or something to hand to another program) and
+// how its bytes become UTF-8 text: byte-order mark, the Content-Type's charset, a <meta>
+// charset near the start, or a guess between UTF-8 and Windows-1252.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace navelo {
+
+enum class BodyKind { kHtml, kText, kOther };
+
+// The media type of a Content-Type value, lower case, without parameters ("text/html").
+std::string MediaType(std::string_view contentType);
+// The charset parameter of a Content-Type value, lower case, unquoted; empty when absent.
+std::string CharsetParameter(std::string_view contentType);
+
+// The kind of a body from its Content-Type (empty when unknown) and, when that says nothing
+// useful, from its first bytes (file names of local pages: their extension first).
+BodyKind KindOfBody(std::string_view contentType, std::string_view fileName, std::string_view body);
+// A type the user can be told: the media type, or what the first bytes show ("application/pdf",
+// "image/png"); "desconhecido" when nothing tells.
+std::string DescribeType(std::string_view contentType, std::string_view body);
+
+// The charset a <meta> element in the first 1024 bytes declares, lower case; empty when none.
+std::string MetaCharset(std::string_view body);
+
+// The body as UTF-8 (malformed sequences as "?"). contentType may be empty.
+std::string DecodeBody(std::string_view body, std::string_view contentType, bool html);
+
+// Malformed UTF-8 sequences replaced by "?".
+std::string RepairUtf8(std::string_view text);
+// Where the first malformed UTF-8 sequence begins; npos when there is none.
+size_t FirstMalformedUtf8(std::string_view text);
+
+}  // namespace navelo

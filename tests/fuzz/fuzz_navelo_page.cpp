@@ -1,0 +1,44 @@
+// FUZZ_LIBS: kalimo_navelo
+// The page reader's decoding, parsing and layout on arbitrary bytes: no crash, rows never
+// wider than the screen, every link and heading pointing at a row that exists.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "navelo/document.h"
+#include "navelo/fetch.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  // The first byte picks how the body is announced.
+  std::string contentType = "text/html";
+  if (!input.empty()) {
+    static const char* const kTypes[] = {"text/html", "text/html; charset=iso-8859-1", "text/plain", "",
+                                         "text/html; charset=shift_jis", "application/xhtml+xml; charset=utf-16"};
+    contentType = kTypes[static_cast<uint8_t>(input[0]) % 6];
+    input.remove_prefix(1);
+  }
+  const navelo::PageResult page = navelo::PageFromBody("http://s.com/d/p.html", contentType, input);
+  if (!page.ok) return 0;
+  const navelo::Document& document = page.document;
+  const int rows = static_cast<int>(document.lines.size());
+  for (const navelo::Line& line : document.lines) {
+    if (line.text.size() > static_cast<size_t>(navelo::kLineWidth)) std::abort();
+    for (const navelo::LinkSpan& span : line.links) {
+      if (span.column < 1 || span.length < 1 || span.column + span.length - 1 > static_cast<int>(line.text.size())) std::abort();
+      if (span.link < 0 || span.link >= static_cast<int>(document.links.size())) std::abort();
+    }
+  }
+  for (const navelo::Link& link : document.links) {
+    if (link.line < 0 || link.line >= rows || link.text.empty()) std::abort();
+  }
+  for (const navelo::Block& block : document.blocks) {
+    if (block.firstLine < 0 || block.firstLine + block.lineCount > rows) std::abort();
+  }
+  for (const auto& [anchor, row] : document.anchors) {
+    if (row < 0 || row >= rows) std::abort();
+  }
+  return 0;
+}

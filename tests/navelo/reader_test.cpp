@@ -1,0 +1,265 @@
+// The reader's keys on the headless console: what each key says and where the reader stands
+// afterwards, links followed through the history, the link menu, search, help and failures.
+#include "navelo/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "editor/editor_fixture.h"
+#include "navelo/fetch.h"
+#include "platform/headless_backend.h"
+
+namespace editor_testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Strings spoken;
+void OnSpoken(std::string_view text) { spoken.emplace_back(text); }
+
+std::string PageRow(int row) {
+  std::string text = platform::HeadlessRow(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+class ReaderTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    dir_ = settings_.dir().path() + "/paginas/";
+    navelo::Reader = navelo::ReaderState{};
+    spoken.clear();
+    navelo::SetSpokenObserver(&OnSpoken);
+    Page("inicio.html",
+         "<title>In\xed" "cio</title><h1>Gatos</h1><p>Primeiro par\xe1grafo com <a href='segunda.html'>a segunda</a> "
+         "e <a href='falta.html'>uma que falta</a>.</p><h2>Ra\xe7" "as</h2><ul><li>Siam\xeas</li><li>Persa</li></ul>"
+         "<p>Veja <a href='doc.pdf'>o manual</a>.</p>");
+    Page("segunda.html", "<title>Segunda</title><p>Texto da segunda. <a href='terceira.html'>Terceira</a></p>");
+    Page("terceira.html", "<title>Terceira</title><p>Fim.</p>");
+    Page("doc.pdf", "%PDF-1.4 bin\xe1rio");
+  }
+  void TearDown() override {
+    navelo::SetSpokenObserver(nullptr);
+    navelo::Reader = navelo::ReaderState{};
+    EditorTest::TearDown();
+  }
+  void Page(const std::string& name, const std::string& html) const { settings_.dir().Write("paginas/" + name, html); }
+
+  // Runs the reader on the page with the scripted keys (Esc added at the end); what it said.
+  Strings Read(const std::string& name) {
+    Type("\x1b");
+    spoken.clear();
+    EXPECT_EQ(navelo::RunReader(dir_ + name), 0);
+    EXPECT_TRUE(script.empty());
+    return spoken;
+  }
+  // Keys after the arrival's reading; what was said for them alone.
+  Strings Keys(const std::string& name, const std::function<void()>& keys) {
+    size_t arrival = 0;
+    Then([&] { arrival = spoken.size(); });
+    keys();
+    const Strings all = Read(name);
+    return Strings(all.begin() + static_cast<long>(arrival), all.end());
+  }
+  static void Home() { Press(vk::kHome, kCtrl); }
+
+  std::string dir_;
+};
+
+const Strings kArrival = {"In\xed" "cio",
+                          "Gatos",
+                          "Primeiro par\xe1grafo com a segunda e uma que falta.",
+                          "Ra\xe7" "as",
+                          "Siam\xeas",
+                          "Persa",
+                          "Veja o manual."};
+
+TEST_F(ReaderTest, ArrivalShowsThePageSaysItsTitleAndReadsToTheEnd) {
+  Strings rows;
+  Then([&] {
+    for (int r = 1; r <= 12; ++r) rows.push_back(PageRow(r));
+    rows.push_back(PageRow(25));
+  });
+  EXPECT_EQ(Read("inicio.html"), kArrival);
+  EXPECT_EQ(rows, (Strings{" In\xed" "cio", "Gatos", "", "Primeiro par\xe1grafo com a segunda e uma que falta.", "",
+                           "Ra\xe7" "as", "", "\x95 Siam\xeas", "\x95 Persa", "", "Veja o manual.", "",
+                           " 100%   linha 10 de 10   t\xedtulos: 2   links: 3   F1 ajuda"}));
+  EXPECT_EQ(platform::HeadlessBackground(1, 1), 1) << "the title row in its own colours";
+}
+
+TEST_F(ReaderTest, LineAndParagraphKeysMoveAndSpeak) {
+  const struct {
+    const char* name;
+    std::function<void()> keys;
+    Strings said;
+    int line;  // where the reader stands, 0-based
+  } cases[] = {
+      {"down and up", [] { Home(); Press(vk::kDown); Press(vk::kDown); Press(vk::kUp); },
+       {"Gatos", "em branco", "Primeiro par\xe1grafo com a segunda e uma que falta.", "em branco"}, 1},
+      {"up at the top beeps", [] { Home(); Press(vk::kUp); }, {"Gatos"}, 0},
+      {"down at the end beeps", [] { Press(vk::kDown); }, {}, 9},
+      {"paragraphs", [] { Home(); Press(vk::kDown, kCtrl); Press(vk::kDown, kCtrl); Press(vk::kUp, kCtrl); },
+       {"Gatos", "Primeiro par\xe1grafo com a segunda e uma que falta.", "Ra\xe7" "as",
+        "Primeiro par\xe1grafo com a segunda e uma que falta."}, 2},
+      {"to the end and a page up", [] { Press(vk::kEnd, kCtrl); Press(vk::kPrior); }, {"Veja o manual.", "Gatos"}, 0},
+      {"a list item without its bullet", [] { Home(); for (int i = 0; i < 7; ++i) Press(vk::kDown); },
+       {"Gatos", "em branco", "Primeiro par\xe1grafo com a segunda e uma que falta.", "em branco", "Ra\xe7" "as",
+        "em branco", "Siam\xeas", "Persa"}, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    navelo::Reader = navelo::ReaderState{};
+    int line = -1;
+    Strings said = Keys("inicio.html", [&] {
+      c.keys();
+      Then([&] { line = navelo::Reader.line; });
+    });
+    EXPECT_EQ(said, c.said);
+    EXPECT_EQ(line, c.line);
+  }
+}
+
+TEST_F(ReaderTest, PageKeysMoveAScreenAndTheStatusRowFollows) {
+  std::string html = "<title>Longa</title>";
+  html += "<ul>";
+  for (int i = 1; i <= 60; ++i) html += "<li>linha " + std::to_string(i) + "</li>";
+  html += "</ul>";
+  Page("longa.html", html);
+  Strings rows;
+  const Strings said = Keys("longa.html", [&] {
+    Home();
+    Press(vk::kNext);
+    Then([&] { rows = {PageRow(2), PageRow(25)}; });
+  });
+  EXPECT_EQ(said, (Strings{"linha 1", "linha 24"}));
+  EXPECT_EQ(rows, (Strings{"\x95 linha 24", " 40%   linha 24 de 60   t\xedtulos: 0   links: 0   F1 ajuda"}));
+}
+
+TEST_F(ReaderTest, HeadingAndLinkKeys) {
+  const struct {
+    const char* name;
+    std::function<void()> keys;
+    Strings said;
+  } cases[] = {
+      {"headings", [] { Home(); Type("h"); Type("h"); Type("H"); },
+       {"Gatos", "T\xedtulo n\xedvel 2, Ra\xe7" "as", "N\xe3o h\xe1 mais t\xedtulos abaixo.",
+        "T\xedtulo n\xedvel 1, Gatos"}},
+      {"links with k", [] { Home(); Type("k"); Type("k"); Type("K"); },
+       {"Gatos", "a segunda", "uma que falta", "a segunda"}},
+      {"links with tab", [] { Home(); Type("\t"); Type("\t"); Char('\t', kShift); Char('\t', kShift); },
+       {"Gatos", "a segunda", "uma que falta", "a segunda", "N\xe3o h\xe1 mais links acima."}},
+      {"the link on the last row, then none", [] { Type("k"); Type("k"); },
+       {"o manual", "N\xe3o h\xe1 mais links abaixo."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    navelo::Reader = navelo::ReaderState{};
+    EXPECT_EQ(Keys("inicio.html", c.keys), c.said);
+  }
+}
+
+TEST_F(ReaderTest, LinksAreFollowedAndTheHistoryGoesBackAndForward) {
+  std::string titleRow;
+  const Strings said = Keys("inicio.html", [&] {
+    Home();
+    Type("k");
+    Type("\r");  // the second page, read to its end
+    Then([&] { titleRow = PageRow(1); });
+    Press(vk::kHome, kCtrl);
+    Type("k");
+    Type("\r");  // the third
+    Char(8);     // back to the second
+    Press(vk::kLeft, kAlt);   // back to the first, read again from the link's row
+    Press(vk::kRight, kAlt);  // forward to the second
+    Char(8);                  // back to the first, left at its end by the reading
+    Char(8);                  // nothing before the first
+  });
+  EXPECT_EQ(titleRow, " Segunda");
+  EXPECT_EQ(said, (Strings{"Gatos", "a segunda", "Segunda", "Texto da segunda. Terceira", "Texto da segunda. Terceira",
+                           "Terceira", "Terceira", "Fim.",
+                           "Segunda", "Texto da segunda. Terceira",
+                           "In\xed" "cio", "Primeiro par\xe1grafo com a segunda e uma que falta.", "Ra\xe7" "as",
+                           "Siam\xeas", "Persa", "Veja o manual.",
+                           "Segunda", "Texto da segunda. Terceira",
+                           "In\xed" "cio", "Veja o manual.",
+                           "N\xe3o h\xe1 p\xe1gina anterior."}));
+}
+
+TEST_F(ReaderTest, AFailedLinkIsToldAndThePageStays) {
+  std::string status;
+  const Strings said = Keys("inicio.html", [&] {
+    Home();
+    Type("k");
+    Type("k");
+    Type("\r");  // a file that is not there
+    Then([&] { status = PageRow(25); });
+    Type("k");
+    Type("\r");  // a PDF
+    Char(8);     // the history holds nothing: the failures left no page behind
+  });
+  EXPECT_EQ(said, (Strings{"Gatos", "a segunda", "uma que falta", "Arquivo n\xe3o encontrado.", "o manual",
+                           "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte Control-Enter "
+                           "para abri-lo no navegador do computador.",
+                           "N\xe3o h\xe1 p\xe1gina anterior."}));
+  EXPECT_EQ(status, "Arquivo n\xe3o encontrado.");
+  EXPECT_EQ(PageRow(1), " In\xed" "cio");
+}
+
+TEST_F(ReaderTest, TheLinkMenuListsEveryLinkAndFollowsTheChoice) {
+  Strings menuRows;
+  const Strings said = Keys("inicio.html", [&] {
+    Press(vk::kF1 + 6);  // F7
+    Then([&] { menuRows = {PageRow(2), PageRow(3), PageRow(4)}; });
+    Press(vk::kDown, 0);
+    Type("\r");
+    Press(vk::kF1 + 6);
+    Type("\x1b");  // leaving the menu keeps the page
+  });
+  EXPECT_EQ(menuRows, (Strings{"a segunda", "uma que falta", "o manual"}));
+  EXPECT_EQ(said, (Strings{"Arquivo n\xe3o encontrado."}));
+  EXPECT_EQ(PageRow(1), " In\xed" "cio");
+  EXPECT_EQ(navelo::Reader.line, 2) << "the chosen link's row";
+}
+
+TEST_F(ReaderTest, SearchFindsTheTextAndF3TheNextMatch) {
+  Page("busca.html", "<title>Busca</title><p>um gato</p><p>nada</p><p>outro GATO aqui</p>");
+  std::vector<int> lines;
+  const Strings said = Keys("busca.html", [&] {
+    Home();
+    Char(6, kCtrl);
+    Type("gato\r");
+    Then([&] { lines.push_back(navelo::Reader.line); });
+    Press(vk::kF1 + 2);  // F3
+    Then([&] { lines.push_back(navelo::Reader.line); });
+    Press(vk::kF1 + 2);
+    Then([&] { lines.push_back(navelo::Reader.line); });
+  });
+  EXPECT_EQ(lines, (std::vector<int>{0, 4, 4}));
+  EXPECT_EQ(said.front(), "um gato");
+  EXPECT_EQ(said[1], "Procurar");
+  EXPECT_EQ(Strings(said.end() - 3, said.end()), (Strings{"um gato", "outro GATO aqui", "Texto n\xe3o encontrado."}));
+}
+
+TEST_F(ReaderTest, HelpIsSpokenAndAnyKeyGoesBackToThePage) {
+  std::string helpRow;
+  const Strings said = Keys("inicio.html", [&] {
+    Press(vk::kF1);
+    Then([&] { helpRow = PageRow(2); platform::HeadlessType("\x1b"); });  // taken by the help, not the reader
+  });
+  EXPECT_EQ(said, navelo::HelpLines());
+  EXPECT_EQ(helpRow, "Teclas do Navelo.");
+  EXPECT_EQ(PageRow(2), "Gatos");
+}
+
+TEST_F(ReaderTest, AMissingFirstPageIsToldOnTheScreenAndInSpeech) {
+  const Strings said = Read("nao-existe.html");
+  EXPECT_EQ(said, (Strings{"Navelo", "Arquivo n\xe3o encontrado."}));
+  EXPECT_EQ(PageRow(2), "Arquivo n\xe3o encontrado.");
+}
+
+}  // namespace
+}  // namespace editor_testing
