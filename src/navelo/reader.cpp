@@ -10,6 +10,7 @@
 #include "speech/speak.h"
 #include "ui/editor.h"
 #include "ui/menu.h"
+#include "ui/review.h"
 
 namespace navelo {
 
@@ -38,6 +39,7 @@ constexpr uint8_t kCtrlUp = 113;
 constexpr uint8_t kCtrlDown = 114;
 constexpr uint8_t kCtrlHome = 119;
 constexpr uint8_t kCtrlEnd = 117;
+constexpr uint8_t kCtrlF9 = 102;  // with Alt: the screen review
 
 // Colours: the title row white on blue, the status row black on cyan, text light grey on black,
 // links light cyan, the current link yellow on blue.
@@ -555,6 +557,9 @@ bool HandleKey(uint8_t key, uint8_t extended) {
         break;
       case kF7: LinkMenu(); break;
       case kInsert: ReadToEnd(); break;
+      case kCtrlF9:
+        if (console::AltDown()) ui::ScreenReview();
+        break;
       default: break;
     }
     return true;
@@ -603,6 +608,7 @@ const std::vector<std::string>& HelpLines() {
       "Control F: procura um texto. F3: pr\xf3xima ocorr\xeancia.",
       "L ou Insert: l\xea da linha atual at\xe9 o fim.",
       "Control Enter: abre a p\xe1gina no navegador do computador.",
+      "Alt Control F9: revis\xe3o da tela; Escape volta \xe0 p\xe1gina.",
       "Escape ou Alt F4: sai do Navelo.",
       "Qualquer tecla interrompe a leitura.",
   };

@@ -244,6 +244,26 @@ TEST_F(ReaderTest, SearchFindsTheTextAndF3TheNextMatch) {
   EXPECT_EQ(Strings(said.end() - 3, said.end()), (Strings{"um gato", "outro GATO aqui", "Texto n\xe3o encontrado."}));
 }
 
+TEST_F(ReaderTest, AltCtrlF9ReviewsTheScreenAndReadingGoesOnWhereItWas) {
+  int reviewRow = 0, reviewColumn = 0, lineAfter = -1;
+  const Strings said = Keys("inicio.html", [&] {
+    Home();
+    Press(vk::kF1 + 8, kAlt | kCtrl);
+    Press(vk::kPrior);  // the review goes to the title row
+    Then([&] {
+      reviewRow = console::WhereY();
+      reviewColumn = console::WhereX();
+    });
+    Press(vk::kEscape, 0, 27);
+    Press(vk::kDown);
+    Then([&] { lineAfter = navelo::Reader.line; });
+  });
+  EXPECT_EQ(reviewRow, 1);
+  EXPECT_EQ(reviewColumn, 1);
+  EXPECT_EQ(said, (Strings{"Gatos", "em branco"}));
+  EXPECT_EQ(lineAfter, 1);
+}
+
 TEST_F(ReaderTest, HelpIsSpokenAndAnyKeyGoesBackToThePage) {
   std::string helpRow;
   const Strings said = Keys("inicio.html", [&] {
