@@ -81,6 +81,9 @@ void PrivateSpeechServer::End(int signal) {
   ::kill(pid_, signal);
   e2e::WaitForExit(pid_, 10);
   pid_ = -1;
+  // A server that was killed leaves its socket behind; nobody listens there any more.
+  std::error_code unused;
+  std::filesystem::remove(socket_, unused);
 }
 
 void PrivateSpeechServer::Stop() { End(SIGTERM); }
