@@ -47,7 +47,10 @@ PrivateSpeechServer::PrivateSpeechServer(const std::string& directory, const std
   WriteText(directory_ + "/conf/modules/registro.conf",
             "GenericExecuteSynth \"printf '%s\\\\n' \\'$DATA\\' >> " + texts_ + "\"\n"
             "GenericLanguage \"pt-BR\" \"pt-BR\" \"iso-8859-1\"\n"
-            "AddVoice \"pt-BR\" \"MALE1\" \"registro\"\n");
+            "AddVoice \"pt-BR\" \"MALE1\" \"registro\"\n"
+            "AddVoice \"en\" \"MALE2\" \"ingles\"\n"
+            "AddVoice \"pt-PT\" \"FEMALE1\" \"lusitana\"\n"
+            "AddVoice \"pt-BR\" \"FEMALE2\" \"carioca\"\n");
   std::filesystem::create_directories(directory_ + "/log");
   if (const char* old = std::getenv("SPEECHD_ADDRESS")) {
     hadAddress_ = true;
@@ -78,6 +81,9 @@ void PrivateSpeechServer::End(int signal) {
   ::kill(pid_, signal);
   e2e::WaitForExit(pid_, 10);
   pid_ = -1;
+  // A server that was killed leaves its socket behind; nobody listens there any more.
+  std::error_code unused;
+  std::filesystem::remove(socket_, unused);
 }
 
 void PrivateSpeechServer::Stop() { End(SIGTERM); }

@@ -1,6 +1,7 @@
 // A speech-dispatcher server of the test's own: its configuration, socket and logs in a
 // scratch directory, the espeak-ng output module with sound to ALSA's null device (so it works
-// without a sound card), and a module "registro" that writes every text it is given to a file.
+// without a sound card), and a module "registro" that writes every text it is given to a file
+// (its voices: registro and carioca for pt-BR, lusitana for pt-PT, ingles for en).
 // While it runs, SPEECHD_ADDRESS points this process (and the programs it starts) at it.
 #pragma once
 #include <sys/types.h>

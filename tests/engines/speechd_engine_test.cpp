@@ -77,26 +77,28 @@ TEST_F(SpeechdTest, StopCancelsAtOnceAndTheConnectionGoesOnSpeaking) {
 }
 
 TEST_F(SpeechdTest, VoicesCountBrazilianPortugueseFirstRatesScaleAndOutOfRangeFallsBackAtRateZero) {
-  // Voice 1 is the server's own voice for Brazilian Portuguese; voice 2 the next one it lists.
-  ASSERT_TRUE(speech::SynthOpen(2, 0, 0, "", 5));
-  const std::string second = SpeechdChosen(SpeechdAdapter::kType5).voice;
-  EXPECT_NE(second.find("Brazil"), std::string::npos) << second;
-  const std::string first;
-
+  // The module lists registro (pt-BR), ingles (en), lusitana (pt-PT), carioca (pt-BR). Voice 1
+  // is the module's own voice for Brazilian Portuguese.
+  settings_.UserIni("[SERVFALA]\nMODULO54=registro\n");
   struct Case {
     int voice, rate;
     std::string chosen;
     int serverRate;
   } cases[] = {
-      {1, 5, first, 50},  {2, -3, second, -30}, {1, 25, first, 100}, {1, -40, first, -100},
-      {0, 7, first, 0},   {9999, 7, first, 0},  {-1, 7, first, 0},
+      {1, 5, "", 50},          {2, -3, "carioca", -30}, {3, 10, "lusitana", 100}, {2, 25, "carioca", 100},
+      {2, -40, "carioca", -100}, {4, 7, "", 0},           {0, 7, "", 0},            {-1, 7, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.voice) + " " + std::to_string(c.rate));
-    ASSERT_TRUE(speech::SynthOpen(c.voice, c.rate, 33, "", 5));
-    EXPECT_EQ(SpeechdChosen(SpeechdAdapter::kType5).voice, c.chosen);
-    EXPECT_EQ(SpeechdChosen(SpeechdAdapter::kType5).rate, c.serverRate);
+    ASSERT_TRUE(speech::SynthOpen(c.voice, c.rate, 33, "", 54));
+    EXPECT_EQ(SpeechdChosen(SpeechdAdapter::kType54).voice, c.chosen);
+    EXPECT_EQ(SpeechdChosen(SpeechdAdapter::kType54).rate, c.serverRate);
   }
+  // The voice chosen is the one that speaks.
+  ASSERT_TRUE(speech::SynthOpen(3, 0, 0, "", 54));
+  speech::SynthSpeak("voz lusitana");
+  EXPECT_TRUE(WaitWhileBusy(0));
+  EXPECT_NE(TextsOnceThere("voz lusitana").find("voz lusitana"), std::string::npos);
 }
 
 TEST_F(SpeechdTest, TypeFiftyFourSpeaksThroughItsOwnConnectionAndTheConfiguredModule) {

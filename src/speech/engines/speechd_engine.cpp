@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -121,6 +122,13 @@ SPDConnection* Connect(const char* connectionName) {
   // A server the settings of the session name (SPEECHD_ADDRESS) is used as it is; otherwise the
   // user's own server is started when it is not running, as every client of it does.
   const bool autospawn = std::getenv("SPEECHD_ADDRESS") == nullptr;
+  // Nothing listens where no socket is (and libspeechd would leak on that failed open).
+  std::error_code unused;
+  if (!autospawn && address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name &&
+      !std::filesystem::exists(address->unix_socket_name, unused)) {
+    SPDConnectionAddress__free(address);
+    return nullptr;
+  }
   SPDConnection* spd = spd_open2("tavirel", connectionName, nullptr, SPD_MODE_THREADED, address, autospawn, &error);
   SPDConnectionAddress__free(address);
   std::free(error);
