@@ -9,6 +9,7 @@
 #include "app/messages.h"
 #include "app/search_services.h"
 #include "console/keyboard.h"
+#include "net/http.h"
 #include "net/tcp.h"
 #include "net/tls.h"
 #include "platform/text_encoding.h"
@@ -172,26 +173,6 @@ SearchServer ReadSearchServer() {
   return server;
 }
 
-std::string UrlEncode(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  encoded.reserve(bytes.size() * 3);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                            byte == '~';
-    if (unreserved) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 15];
-    }
-  }
-  return encoded;
-}
-
 std::string UnwrapAnswer(std::string_view body) {
   const std::size_t open = body.find('(');
   if (open == std::string_view::npos) return {};
@@ -223,7 +204,7 @@ std::string FetchPage(const std::string& query, int start) {
     net::TcpClose(sock);
     sock = -1;
   }
-  const std::string q = UrlEncode(platform::Cp1252ToUtf8(query));
+  const std::string q = net::UrlEncode(platform::Cp1252ToUtf8(query));
   net::TcpSendLine(sock, "GET /uds/GwebSearch?callback=response&rsz=large&v=1.0&start=" + std::to_string(start) +
                              "&hl=pt-BR&q=" + q + " HTTP/1.0");
   net::TcpSendLine(sock, "Host: " + server.host);

@@ -32,9 +32,6 @@ void FetchResults(const std::string& query, int level, ResultList& results);
 // One request and its answer: the JSON text of the page, or empty.
 std::string FetchPage(const std::string& query, int start);
 
-// Percent-encoding of a byte string: A-Z a-z 0-9 - . _ ~ stay, every other byte is %XX.
-std::string UrlEncode(std::string_view bytes);
-
 // Answer parsing, split out for tests. UnwrapAnswer gives the text between the first "("
 // and the last ")" of a body (empty without "("); FetchPage reads the same from the stream.
 std::string UnwrapAnswer(std::string_view body);

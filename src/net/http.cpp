@@ -220,11 +220,11 @@ HttpResponse HttpFetch(const HttpRequest& request) {
   return response;
 }
 
-std::string UrlEncode(const std::string& utf8) {
+std::string UrlEncode(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
-  encoded.reserve(utf8.size() * 3);
-  for (const char c : utf8) {
+  encoded.reserve(bytes.size() * 3);
+  for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
                             (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,8 @@ void HttpDone();
 // Performs the request, pumping the console's messages while it waits.
 HttpResponse HttpFetch(const HttpRequest& request);
 
-// Percent-encodes a UTF-8 text for a query string (spaces as %20).
-std::string UrlEncode(const std::string& utf8);
+// Percent-encodes bytes for a query string: A-Z a-z 0-9 - . _ ~ stay, every other byte
+// (a blank too) becomes %XX.
+std::string UrlEncode(std::string_view bytes);
 
 }  // namespace net

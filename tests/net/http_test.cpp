@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <cctype>
 #include <string>
 #include <thread>
 
@@ -157,6 +158,22 @@ TEST_F(HttpTest, ProxyFromTheRequestOrTheEnvironment) {
 TEST(UrlEncode, OnlyUnreservedBytesStay) {
   EXPECT_EQ(net::UrlEncode("site:br caf\xC3\xA9 a+b x_y.z~-1"), "site%3Abr%20caf%C3%A9%20a%2Bb%20x_y.z~-1");
   EXPECT_EQ(net::UrlEncode(std::string("\0&=?/%", 6)), "%00%26%3D%3F%2F%25");
+}
+
+TEST(UrlEncode, EveryByte) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  const std::string encoded = net::UrlEncode(all);
+  std::string expected;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (std::isalnum(byte) || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+      expected += static_cast<char>(byte);
+    } else {
+      static const char* hex = "0123456789ABCDEF";
+      expected += {'%', hex[byte >> 4], hex[byte & 15]};
+    }
+  }
+  EXPECT_EQ(encoded, expected);
 }
 
 class HttpsTest : public testing::Test {

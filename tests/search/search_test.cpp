@@ -161,22 +161,6 @@ TEST_F(SearchTest, QueryEncodings) {
   }
 }
 
-TEST_F(SearchTest, UrlEncodeEveryByte) {
-  std::string all;
-  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
-  const std::string encoded = app::UrlEncode(all);
-  std::string expected;
-  for (int byte = 0; byte < 256; ++byte) {
-    if (std::isalnum(byte) || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-      expected += static_cast<char>(byte);
-    } else {
-      static const char* hex = "0123456789ABCDEF";
-      expected += {'%', hex[byte >> 4], hex[byte & 15]};
-    }
-  }
-  EXPECT_EQ(encoded, expected);
-}
-
 struct PageLoopCase {
   const char* name;
   int level;

@@ -15,17 +15,8 @@
 namespace ptvoicecheck {
 namespace {
 
-void Canonicalise(Tokens& tokens) {
-  Tokens merged;
-  for (const std::string& t : tokens) {
-    if (t == "~" && !merged.empty() && merged.back() == "~") continue;
-    merged.push_back(t);
-  }
-  for (size_t i = 0; i + 1 < merged.size(); ++i) {
-    if (merged[i] == "~" && (merged[i + 1] == "i" || merged[i + 1] == "u")) std::swap(merged[i], merged[i + 1]);
-  }
-  tokens = merged;
-}
+using phonecompare::Canonicalise;
+using phonecompare::EditDistance;
 
 bool IsNucleusPhone(const std::string& phone) {
   static const std::vector<std::string> vowels = {"a", "@", "e", "eh", "i", "o", "oh", "u",
@@ -75,17 +66,6 @@ Reading OurReading(const std::string& word) {
 }
 
 Reading VoiceReading(const std::string& mnemonics) {
-  struct Entry {
-    const char* name;
-    Tokens tokens;
-  };
-  static const std::vector<Entry> kMap = {
-      {"&U~", {"a", "u", "~"}}, {"&~", {"a", "~"}}, {"e~", {"e", "~"}}, {"i~", {"i", "~"}}, {"o~", {"o", "~"}},
-      {"u~", {"u", "~"}}, {"U~", {"u", "~"}}, {"tS", {"tS"}}, {"dZ", {"dZ"}}, {"n^", {"J"}}, {"l^", {"l", "i"}},
-      {"@-", {}}, {"&", {"a"}}, {"U", {"u"}}, {"I", {"i"}}, {"y", {"i"}}, {"j", {"i"}}, {"w", {"u"}},
-      {"*", {"r"}}, {"R", {"r"}}, {"h", {"x"}}, {"N", {"~"}}, {"@", {}}, {"'", {}}, {",", {}}, {";", {}},
-      {"-", {}}, {"_", {}}, {":", {}}, {" ", {}}, {"\n", {}}, {"|", {}},
-  };
   // Syllable nuclei: vowels, except the glides j and w, and I, U or y right after a vowel.
   static const std::string kVowels = "a&eEiIoOuUyjw@";
   static const std::string kGlides = "IUy";
@@ -103,9 +83,9 @@ Reading VoiceReading(const std::string& mnemonics) {
       afterVowel = false;
     }
     bool matched = false;
-    for (const Entry& e : kMap) {
-      const size_t n = std::strlen(e.name);
-      if (mnemonics.compare(i, n, e.name) == 0) {
+    for (const phonecompare::MnemonicTokens& e : phonecompare::EspeakMnemonics()) {
+      const size_t n = std::strlen(e.mnemonic);
+      if (mnemonics.compare(i, n, e.mnemonic) == 0) {
         reading.tokens.insert(reading.tokens.end(), e.tokens.begin(), e.tokens.end());
         // a matched run of more than one character: its later characters are not nuclei
         for (size_t k = 1; k < n; ++k) {
@@ -124,39 +104,7 @@ Reading VoiceReading(const std::string& mnemonics) {
   return reading;
 }
 
-size_t EditDistance(const Tokens& a, const Tokens& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-std::string VoicePhonemes(const std::string& utf8) {
-  std::string out;
-  const void* position = utf8.c_str();
-  while (position) {
-    const char* clause = espeak_TextToPhonemes(&position, espeakCHARS_UTF8, 0);
-    if (clause) out += clause;
-  }
-  return out;
-}
-
 }  // namespace
-
-std::string Join(const Tokens& tokens) {
-  std::string out;
-  for (const auto& t : tokens) out += t + " ";
-  if (!out.empty()) out.pop_back();
-  return out;
-}
 
 std::vector<std::string> ReadWords(const std::string& path) {
   std::vector<std::string> words;
@@ -188,7 +136,7 @@ bool MeasureAgreement(const std::vector<std::string>& words, size_t count, unsig
     ScoredWord s;
     s.word = word;
     s.ours = OurReading(platform::Utf8ToCp1252(word));
-    s.voice = VoiceReading(VoicePhonemes(word));
+    s.voice = VoiceReading(phonecompare::EspeakPhonemes(word));
     s.errors = EditDistance(s.ours.tokens, s.voice.tokens);
     result.edits += s.errors;
     result.voicePhonemes += s.voice.tokens.size();

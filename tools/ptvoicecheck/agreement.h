@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "phone_compare.h"
+
 namespace ptvoicecheck {
 
-using Tokens = std::vector<std::string>;
+using phonecompare::Join;
+using phonecompare::Tokens;
 
 struct Reading {
   Tokens tokens;
@@ -41,6 +44,4 @@ std::vector<std::string> ReadWords(const std::string& path);
 // count words drawn with the seed (mt19937, raw draws, partial Fisher-Yates); false when
 // eSpeak NG's voice does not start.
 bool MeasureAgreement(const std::vector<std::string>& words, size_t count, unsigned seed, AgreementResult& result);
-std::string Join(const Tokens& tokens);
-
 }  // namespace ptvoicecheck

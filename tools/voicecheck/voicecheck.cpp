@@ -37,27 +37,19 @@
 #include "diphone/diphone.h"
 #include "diphone/translator.h"
 #include "phone_alphabet.h"
+#include "phone_compare.h"
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
 #include "settings/ini.h"
 
 namespace {
 
-using Tokens = std::vector<std::string>;
+using phonecompare::Canonicalise;
+using phonecompare::EditDistance;
+using phonecompare::Join;
+using phonecompare::Tokens;
 
 // ---- Common alphabet ----
-
-void Canonicalise(Tokens& tokens) {
-  Tokens merged;
-  for (const std::string& t : tokens) {
-    if (t == "~" && !merged.empty() && merged.back() == "~") continue;
-    merged.push_back(t);
-  }
-  for (size_t i = 0; i + 1 < merged.size(); ++i) {
-    if (merged[i] == "~" && (merged[i + 1] == "i" || merged[i + 1] == "u")) std::swap(merged[i], merged[i + 1]);
-  }
-  tokens = merged;
-}
 
 Tokens OurTokens(const std::string& phones) {
   static const std::map<std::string, std::vector<std::string>> kMap = {
@@ -77,59 +69,6 @@ Tokens OurTokens(const std::string& phones) {
     }
   }
   Canonicalise(out);
-  return out;
-}
-
-Tokens VoiceTokens(const std::string& mnemonics) {
-  struct Entry {
-    const char* name;
-    std::vector<std::string> tokens;
-  };
-  static const std::vector<Entry> kMap = {
-      {"&U~", {"a", "u", "~"}}, {"&~", {"a", "~"}}, {"e~", {"e", "~"}}, {"i~", {"i", "~"}}, {"o~", {"o", "~"}},
-      {"u~", {"u", "~"}}, {"U~", {"u", "~"}}, {"tS", {"tS"}}, {"dZ", {"dZ"}}, {"n^", {"J"}}, {"l^", {"l", "i"}},
-      {"@-", {}}, {"&", {"a"}}, {"U", {"u"}}, {"I", {"i"}}, {"y", {"i"}}, {"j", {"i"}}, {"w", {"u"}},
-      {"*", {"r"}}, {"R", {"r"}}, {"h", {"x"}}, {"N", {"~"}}, {"@", {}}, {"'", {}}, {",", {}}, {";", {}},
-      {"-", {}}, {"_", {}}, {":", {}}, {" ", {}}, {"\n", {}}, {"|", {}},
-  };
-  Tokens out;
-  size_t i = 0;
-  while (i < mnemonics.size()) {
-    bool matched = false;
-    for (const Entry& e : kMap) {
-      const size_t n = std::strlen(e.name);
-      if (mnemonics.compare(i, n, e.name) == 0) {
-        out.insert(out.end(), e.tokens.begin(), e.tokens.end());
-        i += n;
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) out.push_back(std::string(1, mnemonics[i++]));
-  }
-  Canonicalise(out);
-  return out;
-}
-
-size_t EditDistance(const Tokens& a, const Tokens& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-std::string Join(const Tokens& tokens) {
-  std::string out;
-  for (const auto& t : tokens) out += t + " ";
-  if (!out.empty()) out.pop_back();
   return out;
 }
 
@@ -232,16 +171,6 @@ int Coverage(const std::vector<std::string>& words) {
 
 // ---- Agreement ----
 
-std::string VoicePhonemes(const std::string& utf8) {
-  std::string out;
-  const void* position = utf8.c_str();
-  while (position) {
-    const char* clause = espeak_TextToPhonemes(&position, espeakCHARS_UTF8, 0);
-    if (clause) out += clause;
-  }
-  return out;
-}
-
 int Agreement(const std::vector<std::string>& words, int count, unsigned seed, int worst) {
   if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) <= 0 ||
       espeak_SetVoiceByName("pt-br") != EE_OK) {
@@ -266,7 +195,7 @@ int Agreement(const std::vector<std::string>& words, int count, unsigned seed, i
   for (size_t i = 0; i < n; ++i) {
     const std::string& word = words[order[i]];
     Tokens ours = OurTokens(diphone::TranslateToPhones(ToProgramText(word)));
-    Tokens voice = VoiceTokens(VoicePhonemes(word));
+    Tokens voice = phonecompare::EspeakTokens(phonecompare::EspeakPhonemes(word));
     const size_t e = EditDistance(ours, voice);
     errors += e;
     reference += voice.size();
