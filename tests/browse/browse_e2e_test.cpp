@@ -23,6 +23,7 @@
 #include "settings/ini.h"
 #include "speech/speak.h"
 #include "support/audio_tap.h"
+#include "support/spoken_here.h"
 #include "support/e2e_support.h"
 #include "support/tmux_session.h"
 
@@ -73,33 +74,9 @@ class BrowseEndToEnd : public ::testing::Test {
     tmux_.Start(script);
   }
 
-  // What this process's speech makes of text with the same data and settings: the samples the
-  // program must hand to the sound device when it speaks text.
-  std::string Spoken(const std::string& text) {
-    static bool started = false;
-    if (!started) {
-      started = true;
-      ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-      settings::StartDir = root_ + "/start";
-      platform::UseHeadlessBackend();
-      platform::UseCaptureAudio();
-      speech::SetInitialVoiceParams();
-      speech::SpeechStart(0, root_ + "/start");
-    }
-    platform::CaptureClear();
-    speech::Speak(text);
-    const std::vector<uint8_t> bytes = platform::CapturedBytes();
-    return std::string(bytes.begin(), bytes.end());
-  }
-  // Waits until a stretch from the middle of the spoken text is heard after position from;
-  // returns where it ends (npos: never).
+  // Waits until the program is heard saying text after position from; where that ends.
   size_t WaitToHear(const std::string& text, size_t from, int seconds = 30) {
-    const std::string samples = Spoken(text);
-    EXPECT_GT(samples.size(), 2000u) << text;
-    const std::string stretch = samples.substr(samples.size() / 4, std::min<size_t>(1500, samples.size() / 2));
-    const size_t end = tap_->WaitFor(stretch, from, seconds);
-    if (end == std::string::npos) ADD_FAILURE() << "not heard: " << text;
-    return end;
+    return e2e::WaitToHear(*tap_, root_, text, from, seconds);
   }
 
   testing_support::ScratchDir scratch_;

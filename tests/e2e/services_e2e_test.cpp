@@ -23,6 +23,7 @@
 #include "speech/config.h"
 #include "speech/speak.h"
 #include "support/audio_tap.h"
+#include "support/spoken_here.h"
 #include "support/e2e_support.h"
 #include "support/tmux_session.h"
 
@@ -83,30 +84,9 @@ class ServicesEndToEnd : public ::testing::Test {
     tmux_.Start(script);
   }
 
-  std::string Spoken(const std::string& text) {
-    if (!speechStarted_) {
-      speechStarted_ = true;
-      ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-      settings::StartDir = root_ + "/start";
-      platform::UseHeadlessBackend();
-      platform::UseCaptureAudio();
-      speech::SetInitialVoiceParams();
-      speech::SpeechStart(0, root_ + "/start");
-    }
-    platform::CaptureClear();
-    speech::Speak(text);
-    const std::vector<uint8_t> bytes = platform::CapturedBytes();
-    return std::string(bytes.begin(), bytes.end());
-  }
-  // Waits until a stretch from the middle of the spoken text is heard after position from;
-  // where it ends (npos: never).
+  // Waits until the program is heard saying text after position from; where that ends.
   size_t WaitToHear(const std::string& text, size_t from, int seconds = 30) {
-    const std::string samples = Spoken(text);
-    EXPECT_GT(samples.size(), 2000u) << text;
-    const std::string stretch = samples.substr(samples.size() / 4, std::min<size_t>(1500, samples.size() / 2));
-    const size_t end = tap_->WaitFor(stretch, from, seconds);
-    if (end == std::string::npos) ADD_FAILURE() << "not heard: " << text;
-    return end;
+    return e2e::WaitToHear(*tap_, root_, text, from, seconds);
   }
 
   // The dialogue up to the result menu: query, the Brazil question, the level.
@@ -134,7 +114,6 @@ class ServicesEndToEnd : public ::testing::Test {
   e2e::TmuxSession tmux_{"tavirel-services"};
   std::string root_, audioFile_;
   std::unique_ptr<e2e::AudioTap> tap_;
-  bool speechStarted_ = false;
 };
 
 TEST_F(ServicesEndToEnd, DuckDuckGoFromTheInstalledDefaults) {
