@@ -2,6 +2,7 @@
 //
 //   cmake --build build --target mbrolacheck
 //   build/bin/mbrolacheck [--wav DIR] [--flat] SENTENCE...        (UTF-8)
+//   build/bin/mbrolacheck voices [--wav DIR] [SENTENCE...]
 //
 // Each sentence is spoken by eSpeak NG's Brazilian-Portuguese voice; its phoneme events give
 // our phones and their durations, and its own pitch, measured in every voiced phone, gives the
@@ -12,6 +13,12 @@
 // time warping, over frames where both are audible) between the two renderings; beside it,
 // the same distance between eSpeak NG's sentence and eSpeak NG's own reading of it with the
 // database's settings (flat pitch, its rate), the material the diphones were cut from.
+//
+// voices: the whole Portuguese voice (its text front end, the binding, our renderer and the
+// database) and the own diphone voice speak the same sentences (ten search results when none
+// are given), each measured against eSpeak NG's own reading at its default settings: duration,
+// pitch range, the largest sample step (for the Portuguese voice also the largest one at its
+// diphone joins) and the mel-cepstral distance after time warping.
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
@@ -19,13 +26,24 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "diphone/diphone.h"
+#include "diphone/translator.h"
 #include "mbrola/mbrola_api.h"
 #include "mbrola/sound_measures.h"
+#include "platform/paths.h"
+#include "platform/text_encoding.h"
+#include "ptvoice/engine.h"
+#include "ptvoice/normalize.h"
+#include "ptvoice/pronunciation.h"
+#include "ptvoice/prosody.h"
+#include "settings/ini.h"
 
 namespace {
 
@@ -37,6 +55,7 @@ struct Event {
 };
 std::vector<short> voiceSamples;
 std::vector<Event> voiceEvents;
+int espeakRate = 22050;
 
 int Collect(short* samples, int count, espeak_EVENT* events) {
   if (samples && count > 0) voiceSamples.insert(voiceSamples.end(), samples, samples + count);
@@ -66,22 +85,24 @@ std::vector<std::string> OurPhones(const std::string& p) {
   return it == table.end() ? std::vector<std::string>{} : it->second;
 }
 
-// 22050 -> 16000 Hz with the database builder's filter (windowed sinc below 7200 Hz), so that
-// the reference and the diphones have the same band.
-std::vector<float> Resample(const std::vector<short>& in, int fromRate) {
+// fromRate -> toRate (16000 Hz by default) with the database builder's filter (windowed sinc
+// below 7200 Hz, or below both Nyquist limits), so that the reference and the diphones have
+// the same band.
+std::vector<float> Resample(const std::vector<short>& in, int fromRate, int toRate = kRate) {
   constexpr int kHalfTaps = 24;
-  const double ratio = static_cast<double>(fromRate) / kRate;
-  const double fc = 7200.0 / fromRate;
+  const double ratio = static_cast<double>(fromRate) / toRate;
+  const double fc = std::min({7200.0, 0.45 * fromRate, 0.45 * toRate}) / fromRate;
   std::vector<float> out(static_cast<size_t>(in.size() / ratio));
   for (size_t n = 0; n < out.size(); ++n) {
     const double center = n * ratio;
-    const long first = static_cast<long>(std::floor(center)) - kHalfTaps + 1;
+    constexpr long reach = kHalfTaps;
+    const long first = static_cast<long>(std::floor(center)) - reach + 1;
     double acc = 0;
-    for (long j = first; j < first + 2 * kHalfTaps; ++j) {
+    for (long j = first; j < first + 2 * reach; ++j) {
       if (j < 0 || j >= static_cast<long>(in.size())) continue;
       const double x = j - center;
       const double sinc = x == 0 ? 2 * fc : std::sin(2 * M_PI * fc * x) / (M_PI * x);
-      acc += in[static_cast<size_t>(j)] * sinc * (0.5 + 0.5 * std::cos(M_PI * x / kHalfTaps));
+      acc += in[static_cast<size_t>(j)] * sinc * (0.5 + 0.5 * std::cos(M_PI * x / reach));
     }
     out[n] = static_cast<float>(acc);
   }
@@ -208,13 +229,189 @@ void WriteWave(const std::string& path, const std::vector<short>& samples, int r
   w.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
 }
 
+// ---- The whole voices ----
+
+const std::vector<std::string> kSearchResults = {
+    "Previsão do tempo para São Paulo: sol com algumas nuvens e máxima de 28 graus.",
+    "Receita de bolo de cenoura com cobertura de chocolate, pronta em 40 minutos.",
+    "Notícias de economia: o dólar fecha em queda e a bolsa sobe pelo terceiro dia.",
+    "Horários de ônibus entre Campinas e Santos, com preços e telefones das empresas.",
+    "Universidade Federal abre inscrições para o vestibular até o fim do mês.",
+    "Como tirar a segunda via da carteira de identidade pela internet.",
+    "Resultado da loteria de sábado: veja os números sorteados e os ganhadores.",
+    "Hotéis baratos no centro do Rio de Janeiro, perto da praia e do metrô.",
+    "Campanha de vacinação contra a gripe começa na próxima segunda-feira.",
+    "Dicionário online de português com sinônimos, antônimos e exemplos de uso.",
+};
+
+struct Measured {
+  double seconds = 0;
+  double pitchLow = 0, pitchHigh = 0;
+  int largestStep = 0;
+  double mcd = 0;
+};
+
+// samples at 16000 Hz against eSpeak NG's reading of the same sentence.
+Measured Measure(const std::vector<float>& reference, const std::vector<int16_t>& samples) {
+  Measured m;
+  m.seconds = samples.size() / double(kRate);
+  std::vector<double> pitches;
+  for (size_t at = 0; at + 1600 < samples.size(); at += 160) {
+    const double hz = testing_support::PitchAt(samples, at, 640, kRate);
+    if (hz > 0) pitches.push_back(hz);
+  }
+  std::sort(pitches.begin(), pitches.end());
+  if (!pitches.empty()) m.pitchLow = pitches[pitches.size() / 10], m.pitchHigh = pitches[pitches.size() * 9 / 10];
+  m.largestStep = testing_support::LargestStep(samples, 0, samples.size());
+  m.mcd = WarpedDistance(MelCepstra(reference), MelCepstra(std::vector<float>(samples.begin(), samples.end())));
+  return m;
+}
+
+std::vector<float> EspeakReading(const std::string& utf8) {
+  voiceSamples.clear();
+  voiceEvents.clear();
+  espeak_SetParameter(espeakRATE, 175, 0);
+  espeak_SetParameter(espeakPITCH, 50, 0);
+  espeak_SetParameter(espeakRANGE, 50, 0);
+  espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+  espeak_Synchronize();
+  return voiceSamples.empty() ? std::vector<float>{} : Resample(voiceSamples, espeakRate);
+}
+
+// The Portuguese voice with the program's factors at speed 0 and pitch 0.
+constexpr double kPitchFactor = 1.0, kDurationFactor = 0.8;
+
+std::vector<int16_t> ReadWave16(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples;
+  for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+  }
+  return samples;
+}
+
+// The middles of the phones of the lines the voice plays for text: where its diphones meet.
+std::vector<double> JoinMilliseconds(const std::string& text) {
+  const auto lines = ptvoice::BuildMbrolaLines(
+      ptvoice::BuildPhoneList(ptvoice::AssignContours(ptvoice::ClassifyWords(ptvoice::NormalizeText(text)), true)),
+      kPitchFactor, kDurationFactor);
+  std::vector<double> joins;
+  double ms = 0;
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] == ';') continue;
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const double duration = std::atof(line.c_str() + space + 1);
+    joins.push_back(ms + duration / 2);
+    ms += duration;
+  }
+  return joins;
+}
+
+// Through the voice's engine in file mode: text, front end, binding, renderer, wave file.
+std::vector<int16_t> PortugueseVoiceReading(const std::string& text, const std::string& wavePath) {
+  const std::string data = std::string(KALIMO_CHECK_DATA) + "/orevatts/";
+  ptvoice::PtEngineSetOutputFile(wavePath);
+  if (!ptvoice::PtEngineOpen(data + "br4", data + "portug.nrl", data + "portug.exc", data + "portug.abr",
+                             data + "portug.pro", data + "portug.dfn")) {
+    std::fprintf(stderr, "mbrolacheck: the Portuguese voice did not open (%s)\n", ptvoice::PtEngineLastError().c_str());
+    return {};
+  }
+  ptvoice::PtEngineSetFactors(kPitchFactor, kDurationFactor);
+  ptvoice::PtEngineSpeak(text);
+  ptvoice::PtEngineClose();
+  return ReadWave16(wavePath);
+}
+
+std::vector<short> ownVoiceSamples;
+void KeepOwnVoice(const uint8_t* image, size_t size) {
+  for (size_t i = 44; i < size; ++i) ownVoiceSamples.push_back(static_cast<short>((image[i] - 128) * 256));
+}
+
+bool StartOwnVoice() {
+  const std::string data = platform::DataDir();
+  const std::string units = data + "som/difones";
+  const std::string letters = platform::DirectoryExists(data + "som/letras") ? data + "som/letras" : units;
+  if (diphone::DiphoneInitAt(letters, units) != 0) return false;
+  // The settings of the program's default speed.
+  settings::SetIniDefaultsFile(platform::NativePath(data + "KALIMO.INI"));
+  auto number = [](const char* key, int fallback) {
+    const std::string value = settings::ReadIniValue("SINTETIZADOR", std::string(key) + "3");
+    return value.empty() ? fallback : std::atoi(value.c_str());
+  };
+  diphone::DiphoneSetParams(number("CORTEFON", 400), number("SOBRAFON", 0), number("INTERPAL", 100));
+  diphone::SetBufferHook(KeepOwnVoice);
+  return true;
+}
+
+constexpr int kOwnVoiceRate = 11025;
+
+std::vector<int16_t> OwnVoiceReading(const std::string& text) {
+  ownVoiceSamples.clear();
+  diphone::DiphoneSpeak(diphone::TranslateToPhones(text), false);
+  const std::vector<float> upsampled = Resample(ownVoiceSamples, kOwnVoiceRate);
+  std::vector<int16_t> samples;
+  for (float v : upsampled) samples.push_back(static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f)));
+  return samples;
+}
+
+int Voices(std::vector<std::string> sentences, const std::string& wavDir) {
+  if (sentences.empty()) sentences = kSearchResults;
+  if (!StartOwnVoice()) {
+    std::fprintf(stderr, "mbrolacheck: the own diphone voice did not start from %s\n", platform::DataDir().c_str());
+    return 1;
+  }
+  const std::string scratch = wavDir.empty() ? (std::filesystem::temp_directory_path() / "mbrolacheck_voice.wav").string() : "";
+  std::printf("%-3s %-22s %7s %7s %11s %6s %6s %7s\n", "#", "voice", "espeak", "length", "pitch Hz", "step",
+              "join", "MCD dB");
+  double sums[2] = {0, 0};
+  int number = 0;
+  for (const std::string& sentence : sentences) {
+    ++number;
+    const std::vector<float> reference = EspeakReading(sentence);
+    const std::string text = platform::Utf8ToCp1252(sentence);
+    const std::string wavePath = wavDir.empty() ? scratch : wavDir + "/ptvoice_" + std::to_string(number) + ".wav";
+    const std::vector<int16_t> portuguese = PortugueseVoiceReading(text, wavePath);
+    if (portuguese.empty()) return 1;
+    int joinStep = 0;
+    for (double ms : JoinMilliseconds(text)) {
+      const auto at = static_cast<size_t>(ms * kRate / 1000);
+      joinStep = std::max(joinStep, testing_support::LargestStep(portuguese, at > 2 ? at - 2 : 0, at + 2));
+    }
+    const std::vector<int16_t> own = OwnVoiceReading(text);
+    // The own voice is measured against the reference cut to its narrower band.
+    std::vector<short> narrow;
+    for (float v : Resample(std::vector<short>(reference.begin(), reference.end()), kRate, kOwnVoiceRate)) {
+      narrow.push_back(static_cast<short>(std::clamp(v, -32768.0f, 32767.0f)));
+    }
+    const Measured p = Measure(reference, portuguese), o = Measure(Resample(narrow, kOwnVoiceRate), own);
+    sums[0] += p.mcd;
+    sums[1] += o.mcd;
+    std::printf("%-3d %-22s %6.2fs %6.2fs %5.0f-%-5.0f %6d %6d %7.2f\n", number, "portuguese (renderer)",
+                reference.size() / double(kRate), p.seconds, p.pitchLow, p.pitchHigh, p.largestStep, joinStep, p.mcd);
+    std::printf("%-3s %-22s %7s %6.2fs %5.0f-%-5.0f %6d %6s %7.2f\n", "", "own diphone voice", "", o.seconds,
+                o.pitchLow, o.pitchHigh, o.largestStep, "-", o.mcd);
+    if (!wavDir.empty()) {
+      WriteWave(wavDir + "/espeak_" + std::to_string(number) + ".wav", voiceSamples, espeakRate);
+      WriteWave(wavDir + "/own_" + std::to_string(number) + ".wav", std::vector<short>(own.begin(), own.end()), kRate);
+    }
+  }
+  if (number) std::printf("mean MCD: portuguese %.2f dB, own diphone voice %.2f dB\n", sums[0] / number, sums[1] / number);
+  if (!scratch.empty()) std::remove(scratch.c_str());
+  diphone::DiphoneDone();
+  espeak_Terminate();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string wavDir;
   std::vector<std::string> sentences;
   bool flatReference = false;  // the reference read with the database's own settings
-  for (int i = 1; i < argc; ++i) {
+  const bool voices = argc > 1 && std::string(argv[1]) == "voices";
+  for (int i = voices ? 2 : 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--flat") {
       flatReference = true;
     } else if (std::string(argv[i]) == "--wav" && i + 1 < argc) {
@@ -229,6 +426,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   espeak_SetSynthCallback(Collect);
+  espeakRate = voiceRate;
+  if (voices) return Voices(sentences, wavDir);
   std::string database = std::string(KALIMO_CHECK_DATA) + "/orevatts/br4";
   if (init_MBR(database.data()) < 0) {
     std::fprintf(stderr, "mbrolacheck: cannot open %s\n", database.c_str());
