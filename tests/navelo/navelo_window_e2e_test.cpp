@@ -111,7 +111,7 @@ TEST_F(NaveloWindowEndToEnd, TavirelsEnterOpensNaveloInItsWindowAndTheMenuComesB
   std::ofstream(wrapper) << "#!/bin/sh\nSDL_DISKAUDIOFILE=" << root_ << "/navelo.raw exec " << NAVELO_PROGRAM << " \"$@\"\n";
   fs::permissions(wrapper, fs::perms::owner_all);
   std::ofstream(root_ + "/config/kalimo/KALIMO.INI")
-      << "[TAVIREL]\nSERVIDOR=127.0.0.1\nPORTA=" << search.Port() << "\nNAVEGADOR=" << wrapper
+      << "[TAVIREL]\nSERVICO=GOOGLE\nSERVIDOR=127.0.0.1\nPORTA=" << search.Port() << "\nNAVEGADOR=" << wrapper
       << "\n[KALIMO]\nTEMPOESPERAPROGVOLTAR=0\n";
   tap_ = std::make_unique<e2e::AudioTap>(audioFile_);
   pid_ = e2e::Spawn({TAVIREL_PROGRAM},

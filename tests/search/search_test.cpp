@@ -227,6 +227,7 @@ TEST_F(SearchTest, RefusalIsAnnounced) {
   app::FetchResults("rio", 2, results);
   EXPECT_TRUE(results.empty());
   EXPECT_TRUE(ScreenShows("A google recusou seu pedido."));
+  ASSERT_TRUE(server.WaitForConnections(1));  // counted once the server has finished with it
   EXPECT_EQ(server.Connections(), 1);
   EXPECT_EQ(BeepsPlayed(), 1);
 }
