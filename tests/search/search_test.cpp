@@ -28,6 +28,7 @@
 #include "sound/wave_header.h"
 #include "speech/speak.h"
 #include "speech/state.h"
+#include "search/played_sounds.h"
 
 namespace {
 
@@ -58,17 +59,6 @@ std::string Answer(const std::string& json, const std::string& after = ")") {
 std::string ExpectedRequest(const std::string& host, int start, const std::string& q) {
   return "GET /uds/GwebSearch?callback=response&rsz=large&v=1.0&start=" + std::to_string(start) + "&hl=pt-BR&q=" + q +
          " HTTP/1.0\r\nHost: " + host + "\r\nUser-Agent: Tavirel v1.0\r\nAccept-Language: pt-br\r\nUA-CPU: x86\r\n\r\n";
-}
-
-int CountOccurrences(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
-  if (needle.empty()) return 0;
-  int count = 0;
-  auto at = haystack.begin();
-  while ((at = std::search(at, haystack.end(), needle.begin(), needle.end())) != haystack.end()) {
-    ++count;
-    at += static_cast<std::ptrdiff_t>(needle.size());
-  }
-  return count;
 }
 
 // A small 8-bit recording, so that a spoken message is heard without a synthesizer.

@@ -28,6 +28,7 @@
 #include "settings/ini.h"
 #include "speech/speak.h"
 #include "speech/state.h"
+#include "search/played_sounds.h"
 
 namespace {
 
@@ -78,18 +79,6 @@ std::string SearxngPage(int first, int count) {
 std::string BravePage(int first, int count, bool more) {
   return std::string("{\"query\":{\"original\":\"rio\",\"more_results_available\":") + (more ? "true" : "false") +
          "},\"web\":{\"results\":" + JsonResults(first, count, "description") + "}}";
-}
-
-// Counts a sound's occurrences in what was played.
-int CountOccurrences(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
-  if (needle.empty()) return 0;
-  int count = 0;
-  auto at = haystack.begin();
-  while ((at = std::search(at, haystack.end(), needle.begin(), needle.end())) != haystack.end()) {
-    ++count;
-    at += static_cast<std::ptrdiff_t>(needle.size());
-  }
-  return count;
 }
 
 class ServicesTest : public testing::Test {
