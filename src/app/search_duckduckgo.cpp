@@ -1,32 +1,46 @@
-// DuckDuckGo's HTML page read with libxml2's HTML parser, so attribute order, entities,
-// extra classes and sloppy markup do not matter. The parser reports elements and text as
-// it meets them (no document tree is built, which would cost more than all the rest); the
-// reader keeps only what it is inside of.
-#include <libxml/HTMLparser.h>
-#include <libxml/parserInternals.h>
-
+// DuckDuckGo's HTML page read as HTML events (elements with their attributes, and text), so
+// attribute order, entities, extra classes and sloppy markup do not matter. The reader keeps
+// only what it is inside of.
 #include <algorithm>
 #include <cctype>
 #include <climits>
 
+#include "app/html_events.h"
 #include "app/search_pages.h"
 
 namespace app {
 namespace {
 
-std::string_view View(const xmlChar* text) {
-  return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
-}
-
 bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
-// Whether the class list holds the class itself (not merely a longer name beginning so).
-bool HasClass(std::string_view classes, std::string_view wanted) {
-  for (std::size_t at = classes.find(wanted); at != std::string_view::npos; at = classes.find(wanted, at + 1)) {
-    const std::size_t end = at + wanted.size();
-    if ((at == 0 || IsHtmlSpace(classes[at - 1])) && (end == classes.size() || IsHtmlSpace(classes[end]))) return true;
+// The classes the reader looks for, found in one pass over an element's class list (whole
+// names only: "result__body" is not "result").
+enum ClassFlag : unsigned {
+  kResultClass = 1u << 0,      // result
+  kSponsoredClass = 1u << 1,   // result--ad
+  kTitleLinkClass = 1u << 2,   // result__a
+  kSnippetClass = 1u << 3,     // result__snippet
+  kNavigationClass = 1u << 4,  // nav-link
+  kChallengeClass = 1u << 5,   // anomaly-modal
+};
+
+unsigned ClassesOf(std::string_view classes) {
+  unsigned flags = 0;
+  std::size_t at = 0;
+  while (at < classes.size()) {
+    while (at < classes.size() && IsHtmlSpace(classes[at])) ++at;
+    std::size_t end = at;
+    while (end < classes.size() && !IsHtmlSpace(classes[end])) ++end;
+    const std::string_view name = classes.substr(at, end - at);
+    if (name == "result") flags |= kResultClass;
+    else if (name == "result--ad") flags |= kSponsoredClass;
+    else if (name == "result__a") flags |= kTitleLinkClass;
+    else if (name == "result__snippet") flags |= kSnippetClass;
+    else if (name == "nav-link") flags |= kNavigationClass;
+    else if (name == "anomaly-modal") flags |= kChallengeClass;
+    at = end;
   }
-  return false;
+  return flags;
 }
 
 std::string LowerAscii(std::string_view text) {
@@ -37,13 +51,14 @@ std::string LowerAscii(std::string_view text) {
 
 // The attributes of one start tag that the reader looks at.
 struct Attributes {
-  std::string_view classes, id, href, name, value, type, action;
+  std::string_view id, href, name, value, type, action;
+  unsigned classes = 0;  // ClassFlag
   bool checked = false;
-  explicit Attributes(const xmlChar** pairs) {
-    for (; pairs != nullptr && pairs[0] != nullptr; pairs += 2) {
-      const std::string_view key = View(pairs[0]);
-      const std::string_view text = View(pairs[1]);
-      if (key == "class") classes = text;
+  explicit Attributes(std::span<const HtmlAttribute> all) {
+    for (const HtmlAttribute& attribute : all) {
+      const std::string_view key = attribute.name;
+      const std::string_view text = attribute.value;
+      if (key == "class") classes = ClassesOf(text);
       else if (key == "id") id = text;
       else if (key == "href") href = text;
       else if (key == "name") name = text;
@@ -144,13 +159,12 @@ void FormControl(Reader& reader, std::string_view element, const Attributes& att
   }
 }
 
-void OnStart(void* context, const xmlChar* nameText, const xmlChar** pairs) {
+void OnStart(void* context, std::string_view element, std::span<const HtmlAttribute> all) {
   auto& reader = *static_cast<Reader*>(context);
   ++reader.depth;
-  const std::string_view element = View(nameText);
-  const Attributes attributes(pairs);
+  const Attributes attributes(all);
 
-  if (attributes.id == "challenge-form" || HasClass(attributes.classes, "anomaly-modal") ||
+  if (attributes.id == "challenge-form" || (attributes.classes & kChallengeClass) != 0 ||
       (element == "form" && attributes.action.find("anomaly") != std::string_view::npos)) {
     reader.page.challenge = true;
   }
@@ -164,25 +178,25 @@ void OnStart(void* context, const xmlChar* nameText, const xmlChar** pairs) {
     }
     reader.openedAt.push_back(reader.fragment->size());
   } else if (reader.resultDepth == kOutside) {
-    if (HasClass(attributes.classes, "result")) {
+    if ((attributes.classes & kResultClass) != 0) {
       reader.resultDepth = reader.depth;
-      reader.sponsored = HasClass(attributes.classes, "result--ad");
+      reader.sponsored = (attributes.classes & kSponsoredClass) != 0;
       reader.haveLink = reader.haveSnippet = false;
       reader.result = ServiceResult();
     }
-  } else if (!reader.haveLink && HasClass(attributes.classes, "result__a")) {
+  } else if (!reader.haveLink && (attributes.classes & kTitleLinkClass) != 0) {
     reader.haveLink = true;
     reader.result.url = DecodeDuckDuckGoUrl(attributes.href);
     reader.fragment = &reader.result.title;
     reader.fragmentDepth = reader.depth;
-  } else if (!reader.haveSnippet && HasClass(attributes.classes, "result__snippet")) {
+  } else if (!reader.haveSnippet && (attributes.classes & kSnippetClass) != 0) {
     reader.haveSnippet = true;
     reader.fragment = &reader.result.content;
     reader.fragmentDepth = reader.depth;
   }
 
   if (reader.page.hasNext) return;  // the forward form is found; later ones do not count
-  if (reader.navigationDepth == kOutside && HasClass(attributes.classes, "nav-link")) {
+  if (reader.navigationDepth == kOutside && (attributes.classes & kNavigationClass) != 0) {
     reader.navigationDepth = reader.depth;
   }
   if (reader.navigationDepth == kOutside) return;
@@ -193,9 +207,8 @@ void OnStart(void* context, const xmlChar* nameText, const xmlChar** pairs) {
   }
 }
 
-void OnEnd(void* context, const xmlChar* nameText) {
+void OnEnd(void* context, std::string_view element) {
   auto& reader = *static_cast<Reader*>(context);
-  const std::string_view element = View(nameText);
   if (reader.fragment != nullptr && reader.depth > reader.fragmentDepth) {
     const std::size_t opened = reader.openedAt.empty() ? 0 : reader.openedAt.back();
     if (!reader.openedAt.empty()) reader.openedAt.pop_back();
@@ -223,15 +236,11 @@ void OnEnd(void* context, const xmlChar* nameText) {
   --reader.depth;
 }
 
-void OnText(void* context, const xmlChar* text, int length) {
+void OnText(void* context, std::string_view piece) {
   auto& reader = *static_cast<Reader*>(context);
-  const std::string_view piece(reinterpret_cast<const char*>(text), static_cast<std::size_t>(std::max(length, 0)));
-  if (reader.fragment != nullptr && reader.skipDepth == kOutside) *reader.fragment += EscapeHtml(piece);
+  if (reader.fragment != nullptr && reader.skipDepth == kOutside) AppendEscapedHtml(*reader.fragment, piece);
   if (reader.buttonDepth != kOutside) reader.buttonLabel += piece;
 }
-
-// Script and style contents come this way; none of them is text of a result.
-void OnRawBlock(void*, const xmlChar*, int) {}
 
 }  // namespace
 
@@ -257,22 +266,7 @@ std::string DecodeDuckDuckGoUrl(std::string_view href) {
 
 ServicePage ReadDuckDuckGoPage(std::string_view html) {
   Reader reader;
-  if (html.empty() || html.size() > static_cast<std::size_t>(INT_MAX)) return reader.page;
-  htmlParserCtxtPtr parser = htmlCreateMemoryParserCtxt(html.data(), static_cast<int>(html.size()));
-  if (parser == nullptr) return reader.page;
-  htmlSAXHandler handler{};
-  handler.startElement = OnStart;
-  handler.endElement = OnEnd;
-  handler.characters = OnText;
-  handler.ignorableWhitespace = OnText;
-  handler.cdataBlock = OnRawBlock;
-  handler.initialized = 1;
-  *parser->sax = handler;
-  parser->userData = &reader;
-  htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-  xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
-  htmlParseDocument(parser);
-  htmlFreeParserCtxt(parser);
+  ReadHtmlEvents(html, HtmlEventHandler{&reader, OnStart, OnEnd, OnText});
   if (reader.page.challenge) {
     reader.page.results.clear();
     reader.page.hasNext = false;

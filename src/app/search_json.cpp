@@ -53,20 +53,22 @@ std::string UrlDecode(std::string_view text) {
   return out;
 }
 
+void AppendEscapedHtml(std::string& out, std::string_view text) {
+  std::size_t plainFrom = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c != '&' && c != '<' && c != '>') continue;
+    out.append(text.substr(plainFrom, at - plainFrom));
+    out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+    plainFrom = at + 1;
+  }
+  out.append(text.substr(plainFrom));
+}
+
 std::string EscapeHtml(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else {
-      out += c;
-    }
-  }
+  AppendEscapedHtml(out, text);
   return out;
 }
 

@@ -42,5 +42,6 @@ ServicePage ReadBravePage(std::string_view json);
 std::string UrlDecode(std::string_view text);
 // "&", "<" and ">" of plain text as the entities the HTML cleaner reads back.
 std::string EscapeHtml(std::string_view text);
+void AppendEscapedHtml(std::string& out, std::string_view text);
 
 }  // namespace app
