@@ -345,11 +345,15 @@ void ReadMarkup(Scanner& scanner) {
     } else {
       ReadTagName(scanner);
       if (ReadAttributes(scanner, false)) EndElement(scanner);
+      else scanner.at = html.size();
     }
     return;
   }
   ReadTagName(scanner);
-  if (!ReadAttributes(scanner, true)) return;  // the page ended inside the tag
+  if (!ReadAttributes(scanner, true)) {  // the page ended inside the tag
+    scanner.at = html.size();
+    return;
+  }
   const Contents contents = ContentsOf(scanner.name);
   StartElement(scanner, contents);
   if (contents == Contents::kNormal || contents == Contents::kNone) return;

@@ -10,22 +10,115 @@ using Json = nlohmann::json;
 
 constexpr std::size_t kBravePageSize = 20;  // the count every request asks for
 
-std::string TextMember(const Json& item, const char* name) {
-  const auto member = item.find(name);
-  if (member == item.end() || !member->is_string()) return {};
-  return member->get<std::string>();
-}
+// Reads a JSON answer as events (no document is built, which would cost more than all the
+// rest) and keeps the results: the string members of the objects in the array at
+// `arrayPath` from the root, and one boolean at `flagPath`. Other values are skipped; a
+// member that is not a string reads as empty.
+struct ResultCollector {
+  struct Frame {
+    bool isArray;
+    std::string key;  // under which the parent holds it; empty in an array
+  };
+  std::vector<std::string_view> arrayPath;
+  std::string_view titleMember, contentMember, urlMember;
+  std::vector<std::string_view> flagPath;
 
-// The array at root.first.second... or nothing.
-const Json* ArrayAt(const Json& root, std::initializer_list<const char*> path) {
-  const Json* value = &root;
-  for (const char* name : path) {
-    if (!value->is_object()) return nullptr;
-    const auto member = value->find(name);
-    if (member == value->end()) return nullptr;
-    value = &*member;
+  std::vector<Frame> open;
+  std::string key;  // the key of the value that comes next
+  ServiceResult result;
+  ServicePage page;
+  std::size_t arrayLength = 0;
+  bool flag = false, haveFlag = false;
+
+  // Whether the open containers are the root object and the objects and array of the path.
+  bool At(const std::vector<std::string_view>& path, std::size_t arrayAt) const {
+    if (open.size() < path.size() + 1 || open[0].isArray) return false;
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+      if (open[i].key != path[i - 1] || open[i].isArray != (i == arrayAt)) return false;
+    }
+    return true;
   }
-  return value->is_array() ? value : nullptr;
+  bool InArray() const { return open.size() == arrayPath.size() + 1 && At(arrayPath, arrayPath.size()); }
+  bool InResult() const {
+    return open.size() == arrayPath.size() + 2 && !open.back().isArray && At(arrayPath, arrayPath.size());
+  }
+
+  bool Value() {
+    key.clear();
+    return true;
+  }
+  bool null() { return Value(); }
+  bool boolean(bool value) {
+    if (!flagPath.empty() && open.size() == flagPath.size() && key == flagPath.back()) {
+      const std::vector<std::string_view> parents(flagPath.begin(), flagPath.end() - 1);
+      if (At(parents, 0)) {
+        flag = value;
+        haveFlag = true;
+      }
+    }
+    return Value();
+  }
+  bool number_integer(Json::number_integer_t) { return Value(); }
+  bool number_unsigned(Json::number_unsigned_t) { return Value(); }
+  bool number_float(Json::number_float_t, const std::string&) { return Value(); }
+  bool binary(Json::binary_t&) { return Value(); }
+  bool string(std::string& value) {
+    if (InResult()) {
+      if (key == titleMember) result.title = std::move(value);
+      else if (key == contentMember) result.content = std::move(value);
+      else if (key == urlMember) result.url = std::move(value);
+    }
+    return Value();
+  }
+  bool key_(std::string& name) {
+    key = std::move(name);
+    return true;
+  }
+  bool Open(bool isArray) {
+    if (InArray()) ++arrayLength;
+    open.push_back(Frame{isArray, std::move(key)});
+    key.clear();
+    if (InResult()) result = ServiceResult();
+    return true;
+  }
+  bool Close() {
+    if (InResult()) page.results.push_back(std::move(result));
+    open.pop_back();
+    return Value();
+  }
+  bool start_object(std::size_t) { return Open(false); }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(true); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+// nlohmann's reader calls key(); the member is named apart from the `key` it fills.
+struct SaxAdapter {
+  ResultCollector& collector;
+  bool null() { return collector.null(); }
+  bool boolean(bool value) { return collector.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return collector.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return collector.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const std::string& text) { return collector.number_float(value, text); }
+  bool string(std::string& value) { return collector.string(value); }
+  bool binary(Json::binary_t& value) { return collector.binary(value); }
+  bool start_object(std::size_t size) { return collector.start_object(size); }
+  bool key(std::string& name) { return collector.key_(name); }
+  bool end_object() { return collector.end_object(); }
+  bool start_array(std::size_t size) { return collector.start_array(size); }
+  bool end_array() { return collector.end_array(); }
+  bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& error) {
+    return collector.parse_error(at, token, error);
+  }
+};
+
+// A broken answer gives nothing, as if none had come.
+bool Collect(std::string_view json, ResultCollector& collector) {
+  SaxAdapter adapter{collector};
+  if (Json::sax_parse(json, &adapter)) return true;
+  collector.page = ServicePage();
+  return false;
 }
 
 int HexValue(char c) {
@@ -73,39 +166,33 @@ std::string EscapeHtml(std::string_view text) {
 }
 
 ServicePage ReadSearxngPage(std::string_view json) {
-  ServicePage page;
-  const Json root = Json::parse(json, nullptr, false);
-  if (root.is_discarded()) return page;
-  const Json* results = ArrayAt(root, {"results"});
-  if (results == nullptr) return page;
-  for (const Json& item : *results) {
-    if (!item.is_object()) continue;
-    // SearXNG gives plain text; escaped, it passes the HTML cleaner unchanged.
-    page.results.push_back(
-        ServiceResult{EscapeHtml(TextMember(item, "title")), EscapeHtml(TextMember(item, "content")),
-                      TextMember(item, "url")});
+  ResultCollector collector;
+  collector.arrayPath = {"results"};
+  collector.titleMember = "title";
+  collector.contentMember = "content";
+  collector.urlMember = "url";
+  if (!Collect(json, collector)) return ServicePage();
+  ServicePage page = std::move(collector.page);
+  // SearXNG gives plain text; escaped, it passes the HTML cleaner unchanged.
+  for (ServiceResult& result : page.results) {
+    result.title = EscapeHtml(result.title);
+    result.content = EscapeHtml(result.content);
   }
   page.hasNext = !page.results.empty();
   return page;
 }
 
 ServicePage ReadBravePage(std::string_view json) {
-  ServicePage page;
-  const Json root = Json::parse(json, nullptr, false);
-  if (root.is_discarded()) return page;
-  const Json* results = ArrayAt(root, {"web", "results"});
-  if (results == nullptr) return page;
-  for (const Json& item : *results) {
-    if (!item.is_object()) continue;
-    page.results.push_back(
-        ServiceResult{TextMember(item, "title"), TextMember(item, "description"), TextMember(item, "url")});
-  }
+  ResultCollector collector;
+  collector.arrayPath = {"web", "results"};
+  collector.titleMember = "title";
+  collector.contentMember = "description";
+  collector.urlMember = "url";
+  collector.flagPath = {"query", "more_results_available"};
+  if (!Collect(json, collector)) return ServicePage();
+  ServicePage page = std::move(collector.page);
   // The service says whether more follow; without that, a full page suggests so.
-  page.hasNext = results->size() >= kBravePageSize;
-  if (root.contains("query") && root["query"].is_object()) {
-    const auto more = root["query"].find("more_results_available");
-    if (more != root["query"].end() && more->is_boolean()) page.hasNext = more->get<bool>();
-  }
+  page.hasNext = collector.haveFlag ? collector.flag : collector.arrayLength >= kBravePageSize;
   return page;
 }
 
