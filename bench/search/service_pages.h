@@ -51,7 +51,8 @@ inline std::string DuckDuckGoResult(int n) {
       "          \n\n            <div class=\"clear\"></div>\n          </div>\n        </div>\n";
 }
 
-inline std::string DuckDuckGoPageOfThirty() {
+// Results first .. first + 29; a later page has the "previous" form before the "next" one.
+inline std::string DuckDuckGoPageOfThirty(int first = 1) {
   std::string html =
       "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n\n"
@@ -104,16 +105,25 @@ inline std::string DuckDuckGoPageOfThirty() {
       "            <a class=\"result__snippet\" href=\"https://duckduckgo.com/y.js?ad_domain=loja.example\">"
       "Os melhores gr\xC3\xA3os com frete gr\xC3\xA1tis.</a>\n"
       "            <div class=\"clear\"></div>\n          </div>\n        </div>\n\n";
-  for (int n = 1; n <= 30; ++n) html += DuckDuckGoResult(n);
+  for (int n = first; n < first + 30; ++n) html += DuckDuckGoResult(n);
+  if (first > 1) {
+    html +=
+        "\n\n        <div class=\"nav-link\">\n        <form action=\"/html/\" method=\"post\">\n"
+        "          <input type=\"submit\" class=\"btn btn--alt\" value=\"< Previous\" />\n"
+        "          <input type=\"hidden\" name=\"q\" value=\"caf\xC3\xA9 coado\" />\n"
+        "          <input type=\"hidden\" name=\"s\" value=\"" + std::to_string(first - 31) + "\" />\n"
+        "          <input type=\"hidden\" name=\"vqd\" value=\"4-211936212369271418128553335744232356\" />\n"
+        "        </form>\n        </div>\n";
+  }
   html +=
       "\n\n        <div class=\"nav-link\">\n        <form action=\"/html/\" method=\"post\">\n"
       "          <input type=\"submit\" class=\"btn btn--alt\" value=\"Next\" />\n"
       "          <input type=\"hidden\" name=\"q\" value=\"caf\xC3\xA9 coado\" />\n"
-      "          <input type=\"hidden\" name=\"s\" value=\"30\" />\n"
+      "          <input type=\"hidden\" name=\"s\" value=\"" + std::to_string(first + 29) + "\" />\n"
       "          <input type=\"hidden\" name=\"nextParams\" value=\"\" />\n"
       "          <input type=\"hidden\" name=\"v\" value=\"l\" />\n"
       "          <input type=\"hidden\" name=\"o\" value=\"json\" />\n"
-      "          <input type=\"hidden\" name=\"dc\" value=\"31\" />\n"
+      "          <input type=\"hidden\" name=\"dc\" value=\"" + std::to_string(first + 30) + "\" />\n"
       "          <input type=\"hidden\" name=\"api\" value=\"d.js\" />\n"
       "          <input type=\"hidden\" name=\"vqd\" value=\"4-211936212369271418128553335744232356\" />\n\n"
       "          <input name=\"kl\" value=\"br-pt\" type=\"hidden\" />\n\n"

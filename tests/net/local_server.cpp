@@ -151,6 +151,7 @@ void LocalServer::Serve(int connection) {
     requests_.push_back(request);
   }
   if (!answer.sendBeforeReading) channel.WriteAll(answer.bytes);
+  lastSent_ = std::chrono::steady_clock::now().time_since_epoch().count();
   if (answer.holdOpenMilliseconds > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(answer.holdOpenMilliseconds));
   }

@@ -3,6 +3,7 @@
 // connection with the next scripted answer, plain or over TLS.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -42,6 +43,10 @@ class LocalServer {
   int Connections();
   // Waits (up to 10 s) until `count` connections have been handled completely.
   bool WaitForConnections(int count);
+  // When the last byte of the latest answer was handed to the connection.
+  std::chrono::steady_clock::time_point LastAnswerSent() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastSent_.load()));
+  }
 
  private:
   void Run();
@@ -55,6 +60,7 @@ class LocalServer {
   std::deque<Answer> answers_;
   std::vector<std::string> requests_;
   std::atomic<int> handled_{0};
+  std::atomic<std::chrono::steady_clock::rep> lastSent_{0};
   std::thread thread_;
 };
 
