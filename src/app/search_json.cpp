@@ -13,7 +13,8 @@ constexpr std::size_t kBravePageSize = 20;  // the count every request asks for
 // Reads a JSON answer as events (no document is built, which would cost more than all the
 // rest) and keeps the results: the string members of the objects in the array at
 // `arrayPath` from the root, and one boolean at `flagPath`. Other values are skipped; a
-// member that is not a string reads as empty.
+// member that is not a string reads as empty. The member functions are the ones nlohmann's
+// event reader calls.
 struct ResultCollector {
   struct Frame {
     bool isArray;
@@ -24,13 +25,14 @@ struct ResultCollector {
   std::vector<std::string_view> flagPath;
 
   std::vector<Frame> open;
-  std::string key;  // the key of the value that comes next
+  std::string pendingKey;  // the key of the value that comes next
   ServiceResult result;
   ServicePage page;
   std::size_t arrayLength = 0;
   bool flag = false, haveFlag = false;
 
-  // Whether the open containers are the root object and the objects and array of the path.
+  // Whether the open containers are the root object and the members of the path, the one at
+  // `arrayAt` an array and the others objects.
   bool At(const std::vector<std::string_view>& path, std::size_t arrayAt) const {
     if (open.size() < path.size() + 1 || open[0].isArray) return false;
     for (std::size_t i = 1; i <= path.size(); ++i) {
@@ -42,49 +44,72 @@ struct ResultCollector {
   bool InResult() const {
     return open.size() == arrayPath.size() + 2 && !open.back().isArray && At(arrayPath, arrayPath.size());
   }
-
-  bool Value() {
-    key.clear();
+  // Whether the value starting now is a member on the path: the array (or the flag) itself
+  // or an object on the way to it.
+  bool StartsOnPath(const std::vector<std::string_view>& path) const {
+    const std::size_t depth = open.size();
+    if (depth == 0 || depth > path.size() || pendingKey != path[depth - 1] || open[0].isArray) return false;
+    for (std::size_t i = 1; i < depth; ++i) {
+      if (open[i].isArray || open[i].key != path[i - 1]) return false;
+    }
     return true;
   }
-  bool null() { return Value(); }
-  bool boolean(bool value) {
-    if (!flagPath.empty() && open.size() == flagPath.size() && key == flagPath.back()) {
-      const std::vector<std::string_view> parents(flagPath.begin(), flagPath.end() - 1);
-      if (At(parents, 0)) {
-        flag = value;
-        haveFlag = true;
-      }
+
+  // Every value begins here. A key given twice keeps its last value, as when the whole
+  // document is read: a value that replaces the array, or an object on the way to it, drops
+  // what was read under the first.
+  void Begin() {
+    if (StartsOnPath(arrayPath)) {
+      page.results.clear();
+      arrayLength = 0;
     }
-    return Value();
+    if (!flagPath.empty() && StartsOnPath(flagPath)) haveFlag = false;
   }
-  bool number_integer(Json::number_integer_t) { return Value(); }
-  bool number_unsigned(Json::number_unsigned_t) { return Value(); }
-  bool number_float(Json::number_float_t, const std::string&) { return Value(); }
-  bool binary(Json::binary_t&) { return Value(); }
+  bool Scalar() {
+    Begin();
+    pendingKey.clear();
+    return true;
+  }
+
+  bool null() { return Scalar(); }
+  bool boolean(bool value) {
+    if (!flagPath.empty() && StartsOnPath(flagPath) && open.size() == flagPath.size()) {
+      flag = value;
+      haveFlag = true;
+      pendingKey.clear();
+      return true;
+    }
+    return Scalar();
+  }
+  bool number_integer(Json::number_integer_t) { return Scalar(); }
+  bool number_unsigned(Json::number_unsigned_t) { return Scalar(); }
+  bool number_float(Json::number_float_t, const std::string&) { return Scalar(); }
+  bool binary(Json::binary_t&) { return Scalar(); }
   bool string(std::string& value) {
     if (InResult()) {
-      if (key == titleMember) result.title = std::move(value);
-      else if (key == contentMember) result.content = std::move(value);
-      else if (key == urlMember) result.url = std::move(value);
+      if (pendingKey == titleMember) result.title = std::move(value);
+      else if (pendingKey == contentMember) result.content = std::move(value);
+      else if (pendingKey == urlMember) result.url = std::move(value);
     }
-    return Value();
+    return Scalar();
   }
-  bool key_(std::string& name) {
-    key = std::move(name);
+  bool key(std::string& name) {
+    pendingKey = std::move(name);
     return true;
   }
   bool Open(bool isArray) {
+    Begin();
     if (InArray()) ++arrayLength;
-    open.push_back(Frame{isArray, std::move(key)});
-    key.clear();
+    open.push_back(Frame{isArray, std::move(pendingKey)});
+    pendingKey.clear();
     if (InResult()) result = ServiceResult();
     return true;
   }
   bool Close() {
     if (InResult()) page.results.push_back(std::move(result));
     open.pop_back();
-    return Value();
+    pendingKey.clear();
+    return true;
   }
   bool start_object(std::size_t) { return Open(false); }
   bool end_object() { return Close(); }
@@ -93,30 +118,9 @@ struct ResultCollector {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 };
 
-// nlohmann's reader calls key(); the member is named apart from the `key` it fills.
-struct SaxAdapter {
-  ResultCollector& collector;
-  bool null() { return collector.null(); }
-  bool boolean(bool value) { return collector.boolean(value); }
-  bool number_integer(Json::number_integer_t value) { return collector.number_integer(value); }
-  bool number_unsigned(Json::number_unsigned_t value) { return collector.number_unsigned(value); }
-  bool number_float(Json::number_float_t value, const std::string& text) { return collector.number_float(value, text); }
-  bool string(std::string& value) { return collector.string(value); }
-  bool binary(Json::binary_t& value) { return collector.binary(value); }
-  bool start_object(std::size_t size) { return collector.start_object(size); }
-  bool key(std::string& name) { return collector.key_(name); }
-  bool end_object() { return collector.end_object(); }
-  bool start_array(std::size_t size) { return collector.start_array(size); }
-  bool end_array() { return collector.end_array(); }
-  bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& error) {
-    return collector.parse_error(at, token, error);
-  }
-};
-
 // A broken answer gives nothing, as if none had come.
 bool Collect(std::string_view json, ResultCollector& collector) {
-  SaxAdapter adapter{collector};
-  if (Json::sax_parse(json, &adapter)) return true;
+  if (Json::sax_parse(json, &collector)) return true;
   collector.page = ServicePage();
   return false;
 }

@@ -117,6 +117,14 @@ TEST(SearxngPage, ResultsAsPlainText) {
   EXPECT_EQ(page.results[2].url, "");      // missing
   EXPECT_EQ(page.results[3].title, "");    // not a string
   EXPECT_TRUE(page.hasNext);
+  // A key given twice counts with its last value, as the JSON library reads it.
+  const app::ServicePage twice = app::ReadSearxngPage(
+      "{\"results\": [{\"title\": \"a\"}], \"x\": {\"results\": [{\"title\": \"n\"}]}, "
+      "\"results\": [{\"title\": \"b\", \"title\": \"c\"}, {\"url\": \"u\"}]}");
+  ASSERT_EQ(twice.results.size(), 2u);
+  EXPECT_EQ(twice.results[0].title, "c");
+  EXPECT_EQ(twice.results[1].url, "u");
+  EXPECT_TRUE(app::ReadSearxngPage("{\"results\": [{\"title\": \"a\"}], \"results\": null}").results.empty());
   for (const char* rubbish : {"", "[]", "{\"results\": {}}", "{\"results\": [1, \"x\"]}", "{\"results\": [", "<html>"}) {
     const app::ServicePage empty = app::ReadSearxngPage(rubbish);
     EXPECT_TRUE(empty.results.empty()) << rubbish;
@@ -132,6 +140,10 @@ TEST(BravePage, ResultsAndMoreAvailable) {
   EXPECT_EQ(page.results[1].url, "https://pt.wikipedia.example/wiki/Feijoada");
   EXPECT_TRUE(page.hasNext);  // the service says so, though the page is short
   EXPECT_FALSE(app::ReadBravePage("{\"query\": {\"more_results_available\": false}, \"web\": {\"results\": []}}").hasNext);
+  // The flag given and then taken back by a second "query": a short page means no more.
+  EXPECT_FALSE(app::ReadBravePage("{\"query\": {\"more_results_available\": true}, \"query\": {}, "
+                                  "\"web\": {\"results\": [{\"title\": \"a\"}]}}")
+                   .hasNext);
   for (const char* rubbish : {"", "{\"web\": []}", "{\"results\": []}", "{\"web\": {\"results\": 3}}", "null"}) {
     EXPECT_TRUE(app::ReadBravePage(rubbish).results.empty()) << rubbish;
   }
