@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxOpenElements = 512;  // deeper elements are read as if absent
 constexpr std::size_t kLongestReferenceName = 32;
+constexpr std::size_t kMaxAttributes = 256;  // of one tag; later ones are read and dropped
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -265,7 +266,7 @@ bool ReadAttributes(Scanner& scanner, bool keep) {
         rawValue = html.substr(valueAt, at - valueAt);
       }
     }
-    if (!keep) continue;
+    if (!keep || scanner.attributeCount == kMaxAttributes) continue;
     if (scanner.attributeCount == scanner.attributes.size()) scanner.attributes.emplace_back();
     HtmlAttribute& attribute = scanner.attributes[scanner.attributeCount];
     AssignLowerCase(attribute.name, attributeName);

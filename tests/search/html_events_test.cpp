@@ -103,12 +103,21 @@ TEST(HtmlEvents, CharacterReferences) {
             "<a title=\"<b>\" href=\"?x=1&y=2\">[\xC3\xA9]</a>");
 }
 
-TEST(HtmlEvents, DeepNestingIsBoundedAndStillBalanced) {
+TEST(HtmlEvents, BoundedOnHugeTagsAndNesting) {
+  // A tag with a hundred thousand attributes keeps the first ones only (and reads in linear
+  // time: keeping them all, each checked against the others, would not end).
+  std::string tag = "<a";
+  for (int n = 0; n < 100000; ++n) tag += " x" + std::to_string(n % 500) + "=" + std::to_string(n);
+  Log log;
+  ReadAsLog(tag + ">", &log);
+  EXPECT_EQ(log.events.rfind("<a x0=\"0\" x1=\"1\"", 0), 0u);
+  EXPECT_NE(log.events.find(" x255=\"255\">"), std::string::npos);
+  EXPECT_EQ(log.events.find("x256="), std::string::npos);
+
   std::string html;
   for (int n = 0; n < 5000; ++n) html += "<div>";
   html += "deep";
   for (int n = 0; n < 7000; ++n) html += "</div>";
-  Log log;
   ReadAsLog(html, &log);
   EXPECT_EQ(log.open, 0);
   EXPECT_GE(log.deepest, 100);
