@@ -13,7 +13,7 @@ PACKAGES=(
   # the speech service behind engine types 5 and 54 (tests run a private server of it)
   speech-dispatcher speech-dispatcher-espeak-ng
   nlohmann-json3-dev libssl-dev ca-certificates
-  libcurl4-openssl-dev libxml2-dev
+  libcurl4-openssl-dev libxml2-dev libsimdjson-dev
   # desktop integration used at run time
   xdg-utils
   # end-to-end and data tests

@@ -1,128 +1,75 @@
 // SearXNG's and Brave's JSON answers, and the small text helpers the service readers share.
-#include <nlohmann/json.hpp>
+// The answers are read with simdjson: a page of 20 results takes it a few microseconds, where
+// nlohmann's reader needed most of the 100 us a page may cost.
+#include <simdjson.h>
+
+#include <optional>
 
 #include "app/search_pages.h"
 
 namespace app {
 namespace {
 
-using Json = nlohmann::json;
-
 constexpr std::size_t kBravePageSize = 20;  // the count every request asks for
 
-// Reads a JSON answer as events (no document is built, which would cost more than all the
-// rest) and keeps the results: the string members of the objects in the array at
-// `arrayPath` from the root, and one boolean at `flagPath`. Other values are skipped; a
-// member that is not a string reads as empty. The member functions are the ones nlohmann's
-// event reader calls.
-struct ResultCollector {
-  struct Frame {
-    bool isArray;
-    std::string key;  // under which the parent holds it; empty in an array
-  };
-  std::vector<std::string_view> arrayPath;
-  std::string_view titleMember, contentMember, urlMember;
-  std::vector<std::string_view> flagPath;
+using simdjson::dom::element;
 
-  std::vector<Frame> open;
-  std::string pendingKey;  // the key of the value that comes next
-  ServiceResult result;
+// One JSON text parsed by the thread's parser (its buffers are kept from answer to answer),
+// or nothing for anything else. A very deep document is parsed again with room for its depth.
+std::optional<element> Parse(std::string_view json) {
+  thread_local simdjson::dom::parser parser;
+  element root;
+  simdjson::error_code error = parser.parse(json.data(), json.size()).get(root);
+  if (error == simdjson::DEPTH_ERROR && parser.allocate(json.size(), json.size() / 2 + 2) == simdjson::SUCCESS) {
+    error = parser.parse(json.data(), json.size()).get(root);
+  }
+  if (error != simdjson::SUCCESS) return std::nullopt;
+  return root;
+}
+
+// The member `name` of an object; a key given twice counts with its last value, as in every
+// JSON library that builds the document.
+std::optional<element> Member(element value, std::string_view name) {
+  simdjson::dom::object object;
+  if (value.get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
+  std::optional<element> found;
+  for (const simdjson::dom::key_value_pair field : object) {
+    if (field.key == name) found = field.value;
+  }
+  return found;
+}
+
+// The value at root.first.second..., or nothing.
+std::optional<element> At(element root, std::initializer_list<std::string_view> path) {
+  std::optional<element> value = root;
+  for (const std::string_view name : path) {
+    value = Member(*value, name);
+    if (!value) break;
+  }
+  return value;
+}
+
+std::string TextMember(element item, std::string_view name) {
+  std::string_view text;
+  const std::optional<element> member = Member(item, name);
+  if (!member || member->get_string().get(text) != simdjson::SUCCESS) return {};
+  return std::string(text);
+}
+
+// The objects of the array at `path` as results; other elements are skipped, and a member
+// that is not a string reads as empty.
+ServicePage ResultsAt(element root, std::initializer_list<std::string_view> path, std::string_view contentMember,
+                      std::size_t* length = nullptr) {
   ServicePage page;
-  std::size_t arrayLength = 0;
-  bool flag = false, haveFlag = false;
-
-  // Whether the open containers are the root object and the members of the path, the one at
-  // `arrayAt` an array and the others objects.
-  bool At(const std::vector<std::string_view>& path, std::size_t arrayAt) const {
-    if (open.size() < path.size() + 1 || open[0].isArray) return false;
-    for (std::size_t i = 1; i <= path.size(); ++i) {
-      if (open[i].key != path[i - 1] || open[i].isArray != (i == arrayAt)) return false;
-    }
-    return true;
+  simdjson::dom::array results;
+  const std::optional<element> array = At(root, path);
+  if (!array || array->get_array().get(results) != simdjson::SUCCESS) return page;
+  if (length != nullptr) *length = results.size();
+  for (const element item : results) {
+    if (!item.is_object()) continue;
+    page.results.push_back(ServiceResult{TextMember(item, "title"), TextMember(item, contentMember), TextMember(item, "url")});
   }
-  bool InArray() const { return open.size() == arrayPath.size() + 1 && At(arrayPath, arrayPath.size()); }
-  bool InResult() const {
-    return open.size() == arrayPath.size() + 2 && !open.back().isArray && At(arrayPath, arrayPath.size());
-  }
-  // Whether the value starting now is a member on the path: the array (or the flag) itself
-  // or an object on the way to it.
-  bool StartsOnPath(const std::vector<std::string_view>& path) const {
-    const std::size_t depth = open.size();
-    if (depth == 0 || depth > path.size() || pendingKey != path[depth - 1] || open[0].isArray) return false;
-    for (std::size_t i = 1; i < depth; ++i) {
-      if (open[i].isArray || open[i].key != path[i - 1]) return false;
-    }
-    return true;
-  }
-
-  // Every value begins here. A key given twice keeps its last value, as when the whole
-  // document is read: a value that replaces the array, or an object on the way to it, drops
-  // what was read under the first.
-  void Begin() {
-    if (StartsOnPath(arrayPath)) {
-      page.results.clear();
-      arrayLength = 0;
-    }
-    if (!flagPath.empty() && StartsOnPath(flagPath)) haveFlag = false;
-  }
-  bool Scalar() {
-    Begin();
-    pendingKey.clear();
-    return true;
-  }
-
-  bool null() { return Scalar(); }
-  bool boolean(bool value) {
-    if (!flagPath.empty() && StartsOnPath(flagPath) && open.size() == flagPath.size()) {
-      flag = value;
-      haveFlag = true;
-      pendingKey.clear();
-      return true;
-    }
-    return Scalar();
-  }
-  bool number_integer(Json::number_integer_t) { return Scalar(); }
-  bool number_unsigned(Json::number_unsigned_t) { return Scalar(); }
-  bool number_float(Json::number_float_t, const std::string&) { return Scalar(); }
-  bool binary(Json::binary_t&) { return Scalar(); }
-  bool string(std::string& value) {
-    if (InResult()) {
-      if (pendingKey == titleMember) result.title = std::move(value);
-      else if (pendingKey == contentMember) result.content = std::move(value);
-      else if (pendingKey == urlMember) result.url = std::move(value);
-    }
-    return Scalar();
-  }
-  bool key(std::string& name) {
-    pendingKey = std::move(name);
-    return true;
-  }
-  bool Open(bool isArray) {
-    Begin();
-    if (InArray()) ++arrayLength;
-    open.push_back(Frame{isArray, std::move(pendingKey)});
-    pendingKey.clear();
-    if (InResult()) result = ServiceResult();
-    return true;
-  }
-  bool Close() {
-    if (InResult()) page.results.push_back(std::move(result));
-    open.pop_back();
-    pendingKey.clear();
-    return true;
-  }
-  bool start_object(std::size_t) { return Open(false); }
-  bool end_object() { return Close(); }
-  bool start_array(std::size_t) { return Open(true); }
-  bool end_array() { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-};
-
-// A broken answer gives nothing, as if none had come.
-bool Collect(std::string_view json, ResultCollector& collector) {
-  if (Json::sax_parse(json, &collector)) return true;
-  collector.page = ServicePage();
-  return false;
+  return page;
 }
 
 int HexValue(char c) {
@@ -170,13 +117,9 @@ std::string EscapeHtml(std::string_view text) {
 }
 
 ServicePage ReadSearxngPage(std::string_view json) {
-  ResultCollector collector;
-  collector.arrayPath = {"results"};
-  collector.titleMember = "title";
-  collector.contentMember = "content";
-  collector.urlMember = "url";
-  if (!Collect(json, collector)) return ServicePage();
-  ServicePage page = std::move(collector.page);
+  const std::optional<element> root = Parse(json);
+  if (!root) return ServicePage();
+  ServicePage page = ResultsAt(*root, {"results"}, "content");
   // SearXNG gives plain text; escaped, it passes the HTML cleaner unchanged.
   for (ServiceResult& result : page.results) {
     result.title = EscapeHtml(result.title);
@@ -187,16 +130,14 @@ ServicePage ReadSearxngPage(std::string_view json) {
 }
 
 ServicePage ReadBravePage(std::string_view json) {
-  ResultCollector collector;
-  collector.arrayPath = {"web", "results"};
-  collector.titleMember = "title";
-  collector.contentMember = "description";
-  collector.urlMember = "url";
-  collector.flagPath = {"query", "more_results_available"};
-  if (!Collect(json, collector)) return ServicePage();
-  ServicePage page = std::move(collector.page);
+  const std::optional<element> root = Parse(json);
+  if (!root) return ServicePage();
+  std::size_t length = 0;
+  ServicePage page = ResultsAt(*root, {"web", "results"}, "description", &length);
   // The service says whether more follow; without that, a full page suggests so.
-  page.hasNext = collector.haveFlag ? collector.flag : collector.arrayLength >= kBravePageSize;
+  bool more = false;
+  const std::optional<element> flag = At(*root, {"query", "more_results_available"});
+  page.hasNext = flag && flag->get_bool().get(more) == simdjson::SUCCESS ? more : length >= kBravePageSize;
   return page;
 }
 

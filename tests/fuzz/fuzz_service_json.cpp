@@ -34,7 +34,8 @@ std::size_t ObjectsIn(const Json& root, std::initializer_list<const char*> path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const Json root = Json::parse(text, nullptr, false);
+  // A NUL byte is never valid JSON: nlohmann's reader takes it for the end of the text.
+  const Json root = text.find('\0') == std::string_view::npos ? Json::parse(text, nullptr, false) : Json(nullptr);
   const std::size_t searxng = root.is_discarded() ? 0 : ObjectsIn(root, {"results"});
   const std::size_t brave = root.is_discarded() ? 0 : ObjectsIn(root, {"web", "results"});
   if (app::ReadSearxngPage(text).results.size() != searxng) std::abort();
