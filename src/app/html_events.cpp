@@ -7,9 +7,10 @@
 #include <libxml/HTMLparser.h>
 
 #include <array>
-#include <cstring>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/text_encoding.h"
 
 namespace app {
 namespace {
@@ -24,32 +25,10 @@ bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiAlnum(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // A numeric reference as browsers take it: 128-159 are read as Windows-1252 (pages written
 // in it say "&#150;" for a dash), and what is no character becomes the replacement character.
 char32_t NumericReferenceCharacter(char32_t code) {
-  static constexpr std::array<char32_t, 32> kWindows1252 = {
-      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  if (code >= 0x80 && code <= 0x9F) return kWindows1252[code - 0x80];
+  if (code >= 0x80 && code <= 0x9F) return platform::Cp1252ToUnicode(static_cast<unsigned char>(code));
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
   return code;
 }
@@ -97,7 +76,7 @@ std::size_t AppendReference(std::string& out, std::string_view raw, std::size_t 
       return at + 1;
     }
     if (next < raw.size() && raw[next] == ';') ++next;
-    AppendUtf8(out, NumericReferenceCharacter(code));
+    platform::AppendUtf8(out, NumericReferenceCharacter(code));
     return next;
   }
   std::size_t end = next;
@@ -113,7 +92,7 @@ std::size_t AppendReference(std::string& out, std::string_view raw, std::size_t 
     out += '&';
     return at + 1;
   }
-  AppendUtf8(out, code);
+  platform::AppendUtf8(out, code);
   return terminated ? end + 1 : end;
 }
 

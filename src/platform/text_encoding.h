@@ -8,6 +8,11 @@
 namespace platform {
 
 std::string Cp1252ToUtf8(std::string_view text);
+// One Windows-1252 byte as its Unicode character (the code page's holes, 0x81, 0x8D, 0x8F,
+// 0x90 and 0x9D, as the C1 control of the same number).
+char32_t Cp1252ToUnicode(unsigned char c);
+// A Unicode character (up to U+10FFFF) appended as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Characters that Windows-1252 lacks become "?". Malformed UTF-8 gives an empty result.
 std::string Utf8ToCp1252(std::string_view text);
