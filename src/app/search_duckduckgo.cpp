@@ -7,6 +7,7 @@
 
 #include "app/html_events.h"
 #include "app/search_pages.h"
+#include "net/http.h"
 
 namespace app {
 namespace {
@@ -256,7 +257,7 @@ std::string DecodeDuckDuckGoUrl(std::string_view href) {
       std::size_t end = url.find('&', at);
       if (end == std::string::npos) end = url.size();
       const std::string_view field = std::string_view(url).substr(at, end - at);
-      if (field.rfind("uddg=", 0) == 0) return UrlDecode(field.substr(5));
+      if (field.rfind("uddg=", 0) == 0) return net::UrlDecode(field.substr(5));
       at = end + 1;
     }
     break;

@@ -38,8 +38,6 @@ ServicePage ReadSearxngPage(std::string_view json);
 // Brave's web search answer: web.results[] with title, description and url (HTML fragments).
 ServicePage ReadBravePage(std::string_view json);
 
-// Percent-decoding of a query-string value ("+" is a blank).
-std::string UrlDecode(std::string_view text);
 // "&", "<" and ">" of plain text as the entities the HTML cleaner reads back.
 std::string EscapeHtml(std::string_view text);
 void AppendEscapedHtml(std::string& out, std::string_view text);

@@ -3,29 +3,10 @@
 #include <fstream>
 
 #include "navelo/page_text.h"
+#include "net/http.h"
 
 namespace navelo {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -90,7 +71,7 @@ std::string WithoutFragment(std::string_view address) {
 
 std::string Fragment(std::string_view address) {
   const size_t hash = address.find('#');
-  return hash == std::string_view::npos ? std::string() : PercentDecode(address.substr(hash + 1));
+  return hash == std::string_view::npos ? std::string() : net::PercentDecode(address.substr(hash + 1));
 }
 
 bool IsWebAddress(std::string_view address) {
@@ -103,9 +84,9 @@ std::string LocalPath(std::string_view address) {
     std::string_view rest = address.substr(7);
     if (StartsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
     if (rest.empty() || rest.front() != '/') return {};  // a file on another host
-    return PercentDecode(WithoutFragment(rest));
+    return net::PercentDecode(WithoutFragment(rest));
   }
-  if (StartsWithNoCase(address, "file:")) return PercentDecode(WithoutFragment(address.substr(5)));
+  if (StartsWithNoCase(address, "file:")) return net::PercentDecode(WithoutFragment(address.substr(5)));
   // Other schemes (mailto:, javascript:, ftp:) are not files.
   const size_t colon = address.find(':');
   const size_t slash = address.find('/');

@@ -45,5 +45,10 @@ HttpResponse HttpFetch(const HttpRequest& request);
 // Percent-encodes bytes for a query string: A-Z a-z 0-9 - . _ ~ stay, every other byte
 // (a blank too) becomes %XX.
 std::string UrlEncode(std::string_view bytes);
+// Percent-decoding of a query-string value: %XX becomes its byte and "+" a blank; a "%" not
+// followed by two hex digits stays as it is.
+std::string UrlDecode(std::string_view text);
+// The same for a path (a file: address, a fragment), where "+" is itself.
+std::string PercentDecode(std::string_view text);
 
 }  // namespace net

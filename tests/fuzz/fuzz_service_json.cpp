@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c >= 0x20 && c < 0x7F) plain += c;
   }
   if (app::HtmlToText(app::EscapeHtml(plain)) != plain) std::abort();
-  if (app::UrlDecode(net::UrlEncode(std::string(text))) != text) std::abort();
+  if (net::UrlDecode(net::UrlEncode(std::string(text))) != text) std::abort();
   return 0;
 }

@@ -13,34 +13,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "net/http.h"
+
 extern char** environ;
 
 namespace testserver {
 namespace {
 
 std::string ScriptPath() { return std::string(KALIMO_TESTS_DIR) + "/net/stand_in_server.py"; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string Decode(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -64,8 +44,8 @@ std::vector<std::pair<std::string, std::string>> FormFields(const std::string& e
     const std::string pair = encoded.substr(start, end - start);
     const std::size_t equals = pair.find('=');
     if (!pair.empty()) {
-      fields.emplace_back(Decode(pair.substr(0, equals)),
-                          equals == std::string::npos ? "" : Decode(pair.substr(equals + 1)));
+      fields.emplace_back(net::UrlDecode(pair.substr(0, equals)),
+                          equals == std::string::npos ? "" : net::UrlDecode(pair.substr(equals + 1)));
     }
     start = end + 1;
   }

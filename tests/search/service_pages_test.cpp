@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/search_pages.h"
+#include "net/http.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST(BravePage, ResultsAndMoreAvailable) {
 }
 
 TEST(ServiceText, DecodeAndEscape) {
-  EXPECT_EQ(app::UrlDecode("a%20b+c%2Fd%zz%4"), "a b c/d%zz%4");
+  EXPECT_EQ(net::UrlDecode("a%20b+c%2Fd%zz%4"), "a b c/d%zz%4");
   EXPECT_EQ(app::EscapeHtml("a & b <c> d;"), "a &amp; b &lt;c&gt; d;");
 }
 
