@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "navelo/reader.h"
 #include "net/http.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "settings/ini.h"
 #include "speech/config.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   // Process start, in this order: the start directory for the settings file; the console (exit
   // sequence, initial title); the synthesizer's initial parameters; then the title, speech with
   // the program's own sound directory, and the HTTP client.
+  platform::LogStart("navelo");
   settings::StartDir = platform::CurrentDirectory();
   console::ConsoleStart();
   speech::SetInitialVoiceParams();

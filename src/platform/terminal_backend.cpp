@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_render.h"
@@ -133,32 +134,13 @@ void WriteAll(int fd, std::string_view bytes) {
 }
 
 // Libraries below us (the sound server's client, SDL) print diagnostics on standard error,
-// which would land in the middle of the grid. While the grid is ours such lines go to a log
-// file instead; a program we lend the terminal to gets the real standard error back.
-std::string StderrLogPath() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  std::string dir;
-  if (state && *state) {
-    dir = std::string(state) + "/kalimo";
-  } else if (home && *home) {
-    dir = std::string(home) + "/.local/state/kalimo";
-  } else {
-    return "/dev/null";
-  }
-  // Create the directory and its parents; a failure just sends the lines to /dev/null.
-  for (size_t slash = dir.find('/', 1); ; slash = dir.find('/', slash + 1)) {
-    ::mkdir(dir.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) break;
-  }
-  return dir + "/tavirel.log";
-}
-
+// which would land in the middle of the grid. While the grid is ours such lines go to the
+// program's log instead; a program we lend the terminal to gets the real standard error back.
 class StderrDiversion {
  public:
   void Divert(int terminalFd) {
     if (saved_ >= 0 || !::isatty(STDERR_FILENO) || !SameDevice(STDERR_FILENO, terminalFd)) return;
-    int log = ::open(StderrLogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int log = ::open(LogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (log < 0) log = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (log < 0) return;
     saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
