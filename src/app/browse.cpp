@@ -90,7 +90,11 @@ void BrowseResults(const std::string& query, const ResultList& results) {
     if (c == 0) return;
 
     const uint8_t key = ShowResult(results, c);
-    if (key == kCtrlEnter) {
+    if ((key == kCtrlEnter || key == kEnter) && !IsWebAddress(Url(results, c))) {
+      // Only an http or https address goes to a browser: a javascript: or file: one could
+      // run or read something the user never chose.
+      SayMessage("QBSEMURL", 1);
+    } else if (key == kCtrlEnter) {
       OpenInDefaultBrowser(Url(results, c));
     } else if (key == kEnter) {
       OpenInNavelo(Url(results, c));

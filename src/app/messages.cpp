@@ -42,6 +42,10 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"QBINICBR", "Acesso r\xE1pido ao Brave - v."},
     {"QBOQUEBR", "Brave - o que voc\xEA deseja buscar? "},
     {"QBRECUBR", "O Brave recusou seu pedido."},
+    {"QBINICWP", "Acesso r\xE1pido \xE0 Wikip\xE9" "dia - v."},
+    {"QBOQUEWP", "Wikip\xE9" "dia - o que voc\xEA deseja buscar? "},
+    {"QBRECUWP", "A Wikip\xE9" "dia recusou seu pedido."},
+    {"QBSEMURL", "Este resultado n\xE3o tem um endere\xE7o da internet para abrir."},
     {"QBSEMEND", "Falta o endere\xE7o do SearXNG: escreva ENDERECO na se\xE7\xE3o TAVIREL do KALIMO.INI."},
     {"QBSEMCHV", "Falta a chave do Brave: escreva CHAVE na se\xE7\xE3o TAVIREL do KALIMO.INI."},
 };
@@ -66,6 +70,12 @@ void SayMessage(std::string_view key, int lineEnds) {
   } else {
     speech::Speak(text);
   }
+}
+
+void SaySentence(std::string_view text, std::string_view spoken, int lineEnds) {
+  if (lineEnds >= 0) console::Write(text);
+  for (int i = 0; i < lineEnds; ++i) console::WriteLn();
+  speech::Speak(spoken);
 }
 
 }  // namespace app

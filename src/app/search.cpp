@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "app/html_to_text.h"
@@ -12,6 +13,7 @@
 #include "net/http.h"
 #include "net/tcp.h"
 #include "net/tls.h"
+#include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "settings/ini.h"
 #include "settings/numbers.h"
@@ -181,6 +183,17 @@ std::string UnwrapAnswer(std::string_view body) {
   return text;
 }
 
+bool IsWebAddress(std::string_view url) {
+  const auto startsWith = [url](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
+}
+
 bool IsRefusal(std::string_view text) { return text.substr(0, kRefusalStart.size()) == kRefusalStart; }
 
 int AppendPageResults(std::string_view text, ResultList& results) {
@@ -196,13 +209,22 @@ int AppendPageResults(std::string_view text, ResultList& results) {
   return static_cast<int>(reader.Items().size());
 }
 
-std::string FetchPage(const std::string& query, int start) {
+std::string FetchPage(const std::string& query, int start, bool* failed) {
   const SearchServer server = ReadSearchServer();
   int sock = net::TcpConnect(server.host, server.port);
-  if (sock >= 0 && server.secure && !net::TlsBindSession(sock, server.host)) {
+  if (sock < 0) {
+    const net::TcpFailure failure = net::TcpLastFailure();
+    SayConnectFailure(SearchService::kGoogle,
+                      failure.kind == net::TcpFailureKind::kNoNetwork ? ConnectFailure::kNoNetwork
+                                                                       : ConnectFailure::kNoAnswer,
+                      failure.cause);
+    if (failed != nullptr) *failed = true;
+  } else if (server.secure && !net::TlsBindSession(sock, server.host)) {
     // A server that fails the certificate checks is treated as unreachable.
     net::TcpClose(sock);
     sock = -1;
+    SayConnectFailure(SearchService::kGoogle, ConnectFailure::kCertificate, "TLS session refused for " + server.host);
+    if (failed != nullptr) *failed = true;
   }
   const std::string q = net::UrlEncode(platform::Cp1252ToUtf8(query));
   net::TcpSendLine(sock, "GET /uds/GwebSearch?callback=response&rsz=large&v=1.0&start=" + std::to_string(start) +
@@ -254,25 +276,44 @@ std::string FetchPage(const std::string& query, int start) {
   StripWrapperEnd(text);
   if (IsRefusal(text)) {
     SayMessage("QBRECUSA", 1);
+    platform::LogLine("Google: the service refused the request");
     text.clear();
+    if (failed != nullptr) *failed = true;
   }
   return text;
 }
 
-void FetchResults(const std::string& query, int level, ResultList& results) {
-  const SearchService service = ReadSearchService();
-  if (service != SearchService::kGoogle) {
-    FetchServiceResults(ReadServiceSettings(service), query, level, results);
-    return;
-  }
+namespace {
+
+// The original service: pages of 8 until one is shorter, a beep after each.
+SearchOutcome FetchOriginalResults(const std::string& query, int level, ResultList& results) {
   int start = 0;
   for (int page = 0; page < level; ++page) {
-    const std::string text = FetchPage(query, start);
+    bool failed = false;
+    const std::string text = FetchPage(query, start, &failed);
     const int count = AppendPageResults(text, results);
     start += count;
     speech::PlayBeep();
+    if (failed) return results.empty() ? SearchOutcome::kFailed : SearchOutcome::kDone;
     if (count < kResultsPerPage) break;
   }
+  return SearchOutcome::kDone;
+}
+
+}  // namespace
+
+SearchOutcome FetchResults(const std::string& query, int level, ResultList& results) {
+  const std::vector<SearchService> services = ReadSearchServices();
+  SearchOutcome outcome = SearchOutcome::kDone;
+  for (std::size_t i = 0; i < services.size(); ++i) {
+    const SearchService service = services[i];
+    // The previous one refused or could not be reached, as the user has just heard.
+    if (i > 0) SayTryingNext(service);
+    outcome = service == SearchService::kGoogle ? FetchOriginalResults(query, level, results)
+                                                : FetchServiceResults(ReadServiceSettings(service), query, level, results);
+    if (outcome != SearchOutcome::kFailed) break;
+  }
+  return outcome;
 }
 
 }  // namespace app

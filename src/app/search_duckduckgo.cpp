@@ -23,6 +23,7 @@ enum ClassFlag : unsigned {
   kSnippetClass = 1u << 3,     // result__snippet
   kNavigationClass = 1u << 4,  // nav-link
   kChallengeClass = 1u << 5,   // anomaly-modal
+  kNoResultClass = 1u << 6,    // result--no-result ("No more results.")
 };
 
 unsigned ClassesOf(std::string_view classes) {
@@ -39,6 +40,7 @@ unsigned ClassesOf(std::string_view classes) {
     else if (name == "result__snippet") flags |= kSnippetClass;
     else if (name == "nav-link") flags |= kNavigationClass;
     else if (name == "anomaly-modal") flags |= kChallengeClass;
+    else if (name == "result--no-result") flags |= kNoResultClass;
     at = end;
   }
   return flags;
@@ -96,6 +98,15 @@ struct Control {
   bool forward = false;
 };
 
+// The pseudo-result with which the service ends a query's results: titled "EOF", it links to
+// another engine's search page.
+bool IsEndMarker(const ServiceResult& result) {
+  const std::size_t first = result.title.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return false;
+  const std::size_t last = result.title.find_last_not_of(" \t\r\n");
+  return result.title.compare(first, last - first + 1, "EOF") == 0 && result.url.find("/search?") != std::string::npos;
+}
+
 constexpr int kOutside = INT_MAX;  // depth of something the reader is not inside of
 
 struct Reader {
@@ -105,6 +116,7 @@ struct Reader {
   // The result block being read.
   int resultDepth = kOutside;
   bool sponsored = false;
+  bool endOfResults = false;  // the service's own end marker was met
   bool haveLink = false, haveSnippet = false;
   ServiceResult result;
   // The title link or snippet whose inside is copied as a fragment, and the stack of where
@@ -167,8 +179,9 @@ void OnStart(void* context, std::string_view element, std::span<const HtmlAttrib
 
   if (attributes.id == "challenge-form" || (attributes.classes & kChallengeClass) != 0 ||
       (element == "form" && attributes.action.find("anomaly") != std::string_view::npos)) {
-    reader.page.challenge = true;
+    reader.page.refused = true;
   }
+  if ((attributes.classes & kNoResultClass) != 0) reader.endOfResults = true;
 
   if (reader.fragment != nullptr) {
     if (reader.skipDepth == kOutside && (element == "script" || element == "style")) reader.skipDepth = reader.depth;
@@ -225,7 +238,8 @@ void OnEnd(void* context, std::string_view element) {
     reader.openedAt.clear();
   }
   if (reader.depth == reader.resultDepth) {
-    if (!reader.sponsored) reader.page.results.push_back(std::move(reader.result));
+    if (IsEndMarker(reader.result)) reader.endOfResults = true;
+    if (!reader.sponsored && !reader.endOfResults) reader.page.results.push_back(std::move(reader.result));
     reader.resultDepth = kOutside;
   }
   if (reader.depth == reader.buttonDepth) {
@@ -268,8 +282,8 @@ std::string DecodeDuckDuckGoUrl(std::string_view href) {
 ServicePage ReadDuckDuckGoPage(std::string_view html) {
   Reader reader;
   ReadHtmlEvents(html, HtmlEventHandler{&reader, OnStart, OnEnd, OnText});
-  if (reader.page.challenge) {
-    reader.page.results.clear();
+  if (reader.page.refused) reader.page.results.clear();
+  if (reader.page.refused || reader.endOfResults) {
     reader.page.hasNext = false;
     reader.page.nextForm.clear();
   }

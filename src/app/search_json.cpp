@@ -1,11 +1,16 @@
-// SearXNG's and Brave's JSON answers, and the small text helpers the service readers share.
+// SearXNG's, Brave's and Wikipedia's JSON answers, and the small text helpers the service
+// readers share.
 // The answers are read with simdjson: a page of 20 results takes it a few microseconds, where
 // nlohmann's reader needed most of the 100 us a page may cost.
 #include <simdjson.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
+#include "app/html_events.h"
 #include "app/search_pages.h"
+#include "net/http.h"
 
 namespace app {
 namespace {
@@ -72,6 +77,53 @@ ServicePage ResultsAt(element root, std::initializer_list<std::string_view> path
   return page;
 }
 
+// The characters of an HTML fragment's numeric references ("McDonald&#x27;s", "&#8211;"),
+// escaped again where they are markup; named references stay for the cleaner, which knows
+// its own table of names but no numbers.
+std::string ResolveNumericReferences(std::string_view html) {
+  if (html.find("&#") == std::string_view::npos) return std::string(html);
+  std::string out;
+  out.reserve(html.size());
+  std::size_t plainFrom = 0;
+  for (std::size_t at = html.find("&#"); at != std::string_view::npos; at = html.find("&#", at)) {
+    std::size_t end = at + 2;
+    while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end]))) ++end;
+    if (end < html.size() && html[end] == ';') ++end;
+    out.append(html.substr(plainFrom, at - plainFrom));
+    std::string character;
+    AppendHtmlDecoded(character, html.substr(at, end - at), false);
+    AppendEscapedHtml(out, character);
+    plainFrom = at = end;
+  }
+  out.append(html.substr(plainFrom));
+  return out;
+}
+
+// An article's title as MediaWiki writes it in an address: blanks as underscores, and the
+// punctuation it leaves as it is.
+std::string ArticlePath(std::string_view title) {
+  std::string underscored(title);
+  std::replace(underscored.begin(), underscored.end(), ' ', '_');
+  const std::string encoded = net::UrlEncode(underscored);
+  std::string path;
+  path.reserve(encoded.size());
+  for (std::size_t at = 0; at < encoded.size(); ++at) {
+    if (encoded[at] == '%' && at + 2 < encoded.size()) {
+      const std::string_view code = std::string_view(encoded).substr(at + 1, 2);
+      static constexpr std::pair<std::string_view, char> kKept[] = {
+          {"28", '('}, {"29", ')'}, {"2C", ','}, {"3A", ':'}, {"2F", '/'}, {"21", '!'}, {"27", '\''}};
+      const auto kept = std::find_if(std::begin(kKept), std::end(kKept), [code](const auto& k) { return k.first == code; });
+      if (kept != std::end(kKept)) {
+        path += kept->second;
+        at += 2;
+        continue;
+      }
+    }
+    path += encoded[at];
+  }
+  return path;
+}
+
 }  // namespace
 
 void AppendEscapedHtml(std::string& out, std::string_view text) {
@@ -103,6 +155,20 @@ ServicePage ReadSearxngPage(std::string_view json) {
     result.content = EscapeHtml(result.content);
   }
   page.hasNext = !page.results.empty();
+  simdjson::dom::array engines;
+  const std::optional<element> failed = At(*root, {"unresponsive_engines"});
+  if (failed && failed->get_array().get(engines) == simdjson::SUCCESS) {
+    for (const element pair : engines) {
+      simdjson::dom::array fields;
+      std::string_view engine, reason;
+      if (pair.get_array().get(fields) != simdjson::SUCCESS || fields.size() < 1 ||
+          fields.at(0).get_string().get(engine) != simdjson::SUCCESS) {
+        continue;
+      }
+      if (fields.size() < 2 || fields.at(1).get_string().get(reason) != simdjson::SUCCESS) reason = "";
+      page.unresponsive.emplace_back(std::string(engine), std::string(reason));
+    }
+  }
   return page;
 }
 
@@ -115,6 +181,32 @@ ServicePage ReadBravePage(std::string_view json) {
   bool more = false;
   const std::optional<element> flag = At(*root, {"query", "more_results_available"});
   page.hasNext = flag && flag->get_bool().get(more) == simdjson::SUCCESS ? more : length >= kBravePageSize;
+  for (ServiceResult& result : page.results) {
+    result.title = ResolveNumericReferences(result.title);
+    result.content = ResolveNumericReferences(result.content);
+  }
+  return page;
+}
+
+ServicePage ReadWikipediaPage(std::string_view json, std::string_view articleBase) {
+  const std::optional<element> root = Parse(json);
+  if (!root) return ServicePage();
+  ServicePage page;
+  if (At(*root, {"error"})) {
+    page.refused = true;
+    return page;
+  }
+  page = ResultsAt(*root, {"query", "search"}, "snippet");
+  for (ServiceResult& result : page.results) {
+    result.url = result.title.empty() ? std::string() : std::string(articleBase) + ArticlePath(result.title);
+    result.title = EscapeHtml(result.title);
+  }
+  int64_t offset = 0;
+  const std::optional<element> next = At(*root, {"continue", "sroffset"});
+  if (next && next->get_int64().get(offset) == simdjson::SUCCESS && offset > 0) {
+    page.hasNext = true;
+    page.nextForm.emplace_back("sroffset", std::to_string(offset));
+  }
   return page;
 }
 

@@ -76,10 +76,13 @@ void SearchOnce() {
   if (level > 4) level = 4;
 
   ResultList results;
-  FetchResults(query, level, results);
-  if (!results.empty()) {
+  const SearchOutcome outcome = FetchResults(query, level, results);
+  if (outcome == SearchOutcome::kCancelled) {
+    SayMessage("QBDESIST", 1);
+  } else if (!results.empty()) {
     BrowseResults(query, results);
-  } else {
+  } else if (outcome == SearchOutcome::kDone) {
+    // A service that failed has been heard saying why: "nothing found" would be untrue.
     SayMessage("QBNAOACH", 1);
   }
 }

@@ -170,6 +170,19 @@ bool KeyPressed() {
   return keys.count > 0;
 }
 
+bool EscapeTyped() {
+  bool escape = false;
+  while (KeyPressed()) {
+    const uint8_t key = ReadKey();
+    if (key == 0) {
+      if (KeyPressed()) ReadKey();  // an extended key's code
+    } else if (key == 27) {
+      escape = true;
+    }
+  }
+  return escape;
+}
+
 uint8_t ReadKey() {
   if (!KeyPressed()) {
     keys.waiting = true;

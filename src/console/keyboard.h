@@ -6,6 +6,10 @@ namespace console {
 
 bool KeyPressed();
 uint8_t ReadKey();
+// For a wait the user may give up (a page or an answer from the network): takes the keys
+// typed so far and tells whether Esc was among them. The other keys are dropped, as the
+// beep that ends such a wait drops them.
+bool EscapeTyped();
 void PumpMessages();
 void Delay(unsigned milliseconds);
 

@@ -2,8 +2,11 @@
 
 #include <fstream>
 
+#include "console/keyboard.h"
 #include "navelo/page_text.h"
 #include "net/http.h"
+#include "platform/log.h"
+#include "speech/speak.h"
 
 namespace navelo {
 namespace {
@@ -54,9 +57,11 @@ PageResult FetchWeb(const std::string& address) {
   request.headers = {{"Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.5"},
                      {"Accept-Language", "pt-BR,pt;q=0.9,en;q=0.5"}};
   request.max_body = kMaxPageBytes;
-  const net::HttpResponse response = net::HttpFetch(request);
+  // The wait is heard, and Esc gives it up (the page the user was on stays).
+  const net::HttpResponse response = net::HttpFetch(request, net::HttpWait{console::EscapeTyped, speech::PlayWaitingSound});
   const std::string answered = response.effective_url.empty() ? address : response.effective_url;
   if (response.error != net::HttpError::kNone || response.status >= 400 || response.status < 200) {
+    if (response.error != net::HttpError::kNone) platform::LogLine("page not fetched: " + response.error_text);
     return Failure(FailureText(response.error, response.status), answered);
   }
   return PageFromBody(answered, response.content_type, response.body);
@@ -151,10 +156,12 @@ std::string FailureText(net::HttpError error, long status) {
     case net::HttpError::kNone:
       return "Erro " + std::to_string(status) + ": " + StatusMeaning(status) + ".";
     case net::HttpError::kBadUrl: return "Endere\xe7o inv\xe1lido.";
-    case net::HttpError::kConnect: return "N\xe3o consegui me conectar ao site. Verifique o endere\xe7o e a rede.";
+    case net::HttpError::kNoNetwork: return "N\xe3o consegui me conectar ao site: sem conex\xe3o com a internet.";
+    case net::HttpError::kConnect: return "N\xe3o consegui me conectar ao site: o servidor n\xe3o respondeu.";
     case net::HttpError::kTls: return "Falha na conex\xe3o segura com o site: o certificado n\xe3o foi aceito.";
     case net::HttpError::kTimeout: return "O site demorou demais para responder.";
     case net::HttpError::kTooLarge: return "A p\xe1gina \xe9 grande demais para ser lida.";
+    case net::HttpError::kCancelled: return "Carregamento cancelado.";
     case net::HttpError::kProtocol:
     case net::HttpError::kOther: break;
   }

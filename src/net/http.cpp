@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "console/keyboard.h"
@@ -38,7 +41,12 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   return bytes;
 }
 
-HttpError ErrorOf(CURLcode code, bool tooLarge) {
+// A connection that failed for want of a route is the network's fault, not the server's.
+bool NoRoute(long osErrno) {
+  return osErrno == ENETUNREACH || osErrno == EHOSTUNREACH || osErrno == ENETDOWN;
+}
+
+HttpError ErrorOf(CURLcode code, bool tooLarge, long osErrno) {
   if (tooLarge) return HttpError::kTooLarge;
   switch (code) {
     case CURLE_OK:
@@ -48,8 +56,9 @@ HttpError ErrorOf(CURLcode code, bool tooLarge) {
       return HttpError::kBadUrl;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
+      return HttpError::kNoNetwork;
     case CURLE_COULDNT_CONNECT:
-      return HttpError::kConnect;
+      return NoRoute(osErrno) ? HttpError::kNoNetwork : HttpError::kConnect;
     case CURLE_OPERATION_TIMEDOUT:
       return HttpError::kTimeout;
     case CURLE_FILESIZE_EXCEEDED:
@@ -124,7 +133,7 @@ void HttpDone() {
   State = HttpState{};
 }
 
-HttpResponse HttpFetch(const HttpRequest& request) {
+HttpResponse HttpFetch(const HttpRequest& request, const HttpWait& wait) {
   HttpResponse response;
   if (!HttpStart()) {
     response.error = HttpError::kOther;
@@ -185,14 +194,27 @@ HttpResponse HttpFetch(const HttpRequest& request) {
   if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
   // Slices of at most 50 ms, the console's messages handled after each: closing the window
-  // or a quit request ends the program even while the server is silent.
+  // or a quit request ends the program even while the server is silent, the caller's cancel
+  // test is asked, and a long wait is heard.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  Clock::time_point nextSound = started + std::chrono::milliseconds(kFirstWaitingSoundMs);
   curl_multi_add_handle(State.multi, handle);
   CURLcode result = CURLE_OK;
+  bool cancelled = false;
   int running = 1;
   curl_multi_perform(State.multi, &running);
   while (running > 0) {
     curl_multi_poll(State.multi, nullptr, 0, kSliceMilliseconds, nullptr);
     console::PumpMessages();
+    if (wait.cancelled && wait.cancelled()) {
+      cancelled = true;
+      break;
+    }
+    if (wait.waitingSound && Clock::now() >= nextSound) {
+      wait.waitingSound();
+      nextSound = Clock::now() + std::chrono::milliseconds(kWaitingSoundEveryMs);
+    }
     if (curl_multi_perform(State.multi, &running) != CURLM_OK) {
       result = CURLE_OUT_OF_MEMORY;
       break;
@@ -203,10 +225,19 @@ HttpResponse HttpFetch(const HttpRequest& request) {
     if (message->msg == CURLMSG_DONE && message->easy_handle == handle) result = message->data.result;
   }
   curl_multi_remove_handle(State.multi, handle);
+  if (cancelled) {
+    response.error = HttpError::kCancelled;
+    response.error_text = "cancelled by the user";
+    response.body.clear();
+    return response;
+  }
 
-  response.error = ErrorOf(result, sink.tooLarge);
+  long osErrno = 0;
+  curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osErrno);
+  response.error = ErrorOf(result, sink.tooLarge, osErrno);
   if (response.error == HttpError::kTooLarge) response.body.clear();
   response.error_text = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+  if (osErrno != 0) response.error_text += std::string(" (") + std::strerror(static_cast<int>(osErrno)) + ")";
   if (response.error == HttpError::kNone) response.error_text.clear();
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
   char* effective = nullptr;

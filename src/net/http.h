@@ -1,9 +1,11 @@
 // HTTP(S) client on libcurl for the search services and the page reader: TLS verified,
 // redirects followed, gzip/deflate accepted, proxies from the settings or the environment.
 // A request is driven in slices of at most 50 ms with the console's messages pumped
-// between them, so the program stays responsive while it waits; a key never cancels it.
+// between them, so the program stays responsive while it waits; the caller may hand in a
+// cancel test and a waiting sound (HttpWait), so that no wait is silent and Esc ends it.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,7 +26,9 @@ struct HttpRequest {
   int max_redirects = 5;
 };
 
-enum class HttpError { kNone, kBadUrl, kConnect, kTls, kTimeout, kTooLarge, kProtocol, kOther };
+// kNoNetwork: no name server answer, or no route to the host; kConnect: the host refused
+// the connection; kCancelled: the caller's cancel test ended the wait.
+enum class HttpError { kNone, kBadUrl, kNoNetwork, kConnect, kTls, kTimeout, kTooLarge, kProtocol, kCancelled, kOther };
 
 struct HttpResponse {
   HttpError error = HttpError::kNone;
@@ -32,15 +36,26 @@ struct HttpResponse {
   std::string effective_url;          // address of the final response
   std::string content_type;           // Content-Type header of the final response
   std::string body;                   // raw bytes, decompressed
-  std::string error_text;             // libcurl's message for the log; never shown raw
+  std::string error_text;             // libcurl's message (and errno) for the log; never shown raw
 };
+
+// What the caller hands to a request's wait. Both are optional.
+struct HttpWait {
+  // Asked between slices; true ends the request with kCancelled.
+  std::function<bool()> cancelled;
+  // Played once the request has gone kFirstWaitingSoundMs without its answer, then again
+  // every kWaitingSoundEveryMs until it comes, so the user hears that the program waits.
+  std::function<void()> waitingSound;
+};
+constexpr int kFirstWaitingSoundMs = 1000;
+constexpr int kWaitingSoundEveryMs = 1500;
 
 // One global libcurl set-up for the whole program; idempotent, false when unavailable.
 bool HttpStart();
 void HttpDone();
 
 // Performs the request, pumping the console's messages while it waits.
-HttpResponse HttpFetch(const HttpRequest& request);
+HttpResponse HttpFetch(const HttpRequest& request, const HttpWait& wait = {});
 
 // Percent-encodes bytes for a query string: A-Z a-z 0-9 - . _ ~ stay, every other byte
 // (a blank too) becomes %XX.

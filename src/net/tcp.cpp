@@ -1,6 +1,7 @@
 #include "net/tcp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "console/keyboard.h"
@@ -14,10 +15,16 @@ namespace {
 
 struct TcpState {
   int pollTimeout = kDefaultPollTimeout;  // microseconds, one for all connections
+  TcpFailure lastFailure;
 };
 TcpState State;
 
 void PumpConsole() { console::PumpMessages(); }
+
+int Failed(TcpFailureKind kind, std::string cause) {
+  State.lastFailure = TcpFailure{kind, std::move(cause)};
+  return -1;
+}
 
 void ReadPollTimeoutSetting() {
   State.pollTimeout = kDefaultPollTimeout;
@@ -38,23 +45,34 @@ void NetDone() {
 }
 
 int TcpConnect(const std::string& host, uint16_t port) {
+  State.lastFailure = TcpFailure{};
   // A longer name is refused rather than cut, which could reach a different host.
-  if (host.size() > kMaxHostLength) return -1;
+  if (host.size() > kMaxHostLength) return Failed(TcpFailureKind::kNoAnswer, "host name too long");
   const int sock = platform::SocketOpenTcp4();
-  if (sock < 0) return -1;
+  if (sock < 0) return Failed(TcpFailureKind::kNoAnswer, std::string("socket: ") + std::strerror(errno));
   if (!platform::SocketBindAnyLocal(sock)) {
+    const int error = errno;
     platform::SocketClose(sock);
-    return -1;
+    return Failed(TcpFailureKind::kNoAnswer, std::string("bind: ") + std::strerror(error));
   }
   const bool dotted = !host.empty() && host[0] >= '0' && host[0] <= '9';
   const uint32_t address = dotted ? platform::ParseDottedIpv4(host) : platform::LookUpHostIpv4(host, PumpConsole);
-  if (address == 0 || !platform::SocketConnectIpv4(sock, address, port, PumpConsole)) {
+  if (address == 0) {
     platform::SocketClose(sock);
-    return -1;
+    return Failed(dotted ? TcpFailureKind::kNoAnswer : TcpFailureKind::kNoNetwork, "no address for " + host);
+  }
+  if (!platform::SocketConnectIpv4(sock, address, port, PumpConsole)) {
+    const int error = errno;
+    platform::SocketClose(sock);
+    const bool noRoute = error == ENETUNREACH || error == EHOSTUNREACH || error == ENETDOWN;
+    return Failed(noRoute ? TcpFailureKind::kNoNetwork : TcpFailureKind::kNoAnswer,
+                  "connect to " + host + ": " + std::strerror(error));
   }
   ReadPollTimeoutSetting();
   return sock;
 }
+
+TcpFailure TcpLastFailure() { return State.lastFailure; }
 
 void TcpClose(int sock) {
   // The session goes first so its closing alert can still reach the peer.

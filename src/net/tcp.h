@@ -21,12 +21,21 @@ struct TcpReader {
   int32_t filled = 0;                    // valid bytes; 0 or below after a failed receive
 };
 
+// Why the latest TcpConnect failed: no address for the name or no route to it (the
+// network), or the host refused or never answered (the server); cause is for the log.
+enum class TcpFailureKind { kNone, kNoNetwork, kNoAnswer };
+struct TcpFailure {
+  TcpFailureKind kind = TcpFailureKind::kNone;
+  std::string cause;
+};
+
 bool NetAvailable();
 void NetDone();
 
 // Host name or dotted IPv4 address (a text beginning with a digit is never looked up by
 // name), at most 128 characters. The socket, or -1.
 int TcpConnect(const std::string& host, uint16_t port);
+TcpFailure TcpLastFailure();
 void TcpClose(int sock);
 // Sends text + CR LF in one send; true when more than 0 bytes went out.
 bool TcpSendLine(int sock, const std::string& text);

@@ -123,12 +123,16 @@ bool SocketConnectIpv4(int sock, uint32_t address, uint16_t port, PumpFunction p
         int error = 0;
         socklen_t length = sizeof error;
         connected = getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        if (!connected && error != 0) errno = error;  // the caller tells why
         break;
       }
       pump();
     }
   }
-  return SocketSetNonBlocking(sock, false) && connected;
+  const int error = errno;
+  const bool blocking = SocketSetNonBlocking(sock, false);
+  errno = error;
+  return blocking && connected;
 }
 
 void SocketClose(int sock) {

@@ -25,6 +25,7 @@ uint32_t ParseDottedIpv4(const std::string& text);
 uint32_t LookUpHostIpv4(const std::string& host, PumpFunction pump);
 // Connects to address (network byte order) and port (host byte order). Waits as long as
 // the system's own connect time-out allows.
+// On failure errno tells why (ECONNREFUSED, ETIMEDOUT, ENETUNREACH, ...).
 bool SocketConnectIpv4(int sock, uint32_t address, uint16_t port, PumpFunction pump);
 void SocketClose(int sock);
 // Switches the socket between blocking and non-blocking use.

@@ -1,4 +1,6 @@
 // When speech is busy and how it stops, the beep and the click, and the sound-image header.
+#include <cmath>
+#include <numbers>
 #include <random>
 
 #include "console/keyboard.h"
@@ -12,6 +14,7 @@
 namespace speech {
 
 uint8_t ClickSound[44 + kClickSamples];
+uint8_t WaitingSound[44 + 2 * kWaitingSoundSamples];
 
 namespace {
 
@@ -30,6 +33,26 @@ bool PrepareClickSound() {
   return true;
 }
 const bool clickPrepared = PrepareClickSound();
+
+// A tick rather than a beep: it starts at once and fades within its 40 ms, so it neither
+// clicks nor sounds like the beep that ends a page of results.
+bool PrepareWaitingSound() {
+  constexpr double kPeak = 32767.0 / 8;
+  constexpr double kToneHz = 1500.0;
+  constexpr double kFadeSamples = kWaitingSoundSamples / 5.0;
+  uint8_t* samples = WaitingSound + kHeaderBytes;
+  for (int i = 0; i < kWaitingSoundSamples; ++i) {
+    const double attack = std::min(1.0, i / 16.0);
+    const double value = kPeak * attack * std::exp(-i / kFadeSamples) *
+                         std::sin(2 * std::numbers::pi * kToneHz * i / kWaitingSoundRate);
+    const auto sample = static_cast<int16_t>(std::lround(value));
+    samples[2 * i] = static_cast<uint8_t>(sample & 0xFF);
+    samples[2 * i + 1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
+  }
+  sound::MakeWaveHeader(WaitingSound, 2 * kWaitingSoundSamples, kWaitingSoundRate, 1, 16);
+  return true;
+}
+const bool waitingSoundPrepared = PrepareWaitingSound();
 
 }  // namespace
 
@@ -79,6 +102,12 @@ void PlayClick() {
   WaitSynthDone();
   sound::MakeWaveHeader(ClickSound, kClickSamples, kImageRate, 1, 8);
   sound::WavePlayBuffer(ClickSound, sizeof ClickSound);
+  WaitWhileSpeechBusy();
+}
+
+void PlayWaitingSound() {
+  WaitSynthDone();
+  sound::WavePlayBuffer(WaitingSound, sizeof WaitingSound);
   WaitWhileSpeechBusy();
 }
 

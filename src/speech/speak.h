@@ -27,12 +27,21 @@ void WaitWhileSpeechBusy();  // test SpeechBusy; while true, wait for the next m
 void WaitSynthDone();
 void PlayBeep();
 void PlayClick();
+// A soft tick, much quieter than speech, that tells the user a wait goes on (the network's
+// answer, a page). Keys typed meanwhile stay in the queue and cut it short.
+void PlayWaitingSound();
 void FlushKeys();
 
 // The click: a 44-byte header and 256 samples of 8-bit mono at 11025 per second, a short
 // burst of noise then silence; prepared at process start.
 constexpr int kClickSamples = 256;
 extern uint8_t ClickSound[44 + kClickSamples];
+// The waiting sound: 16-bit mono at 16000 per second (the Portuguese voice's own format, so
+// the stream need not be opened anew), 40 ms of a decaying 1.5 kHz tone at most 1/8 of full
+// scale; prepared at process start.
+constexpr uint32_t kWaitingSoundRate = 16000;
+constexpr int kWaitingSoundSamples = 640;
+extern uint8_t WaitingSound[44 + 2 * kWaitingSoundSamples];
 // WaitSynthDone, WavePlayBuffer, then waits while SpeechBusy.
 void PlayBufferWait(const uint8_t* image);
 

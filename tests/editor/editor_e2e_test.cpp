@@ -88,8 +88,10 @@ TEST_F(EditorEndToEnd, AnswersAreTypedWithSpokenEcho) {
   TypeHeard('2');
   EXPECT_NE(tmux_.Screen().find("de 1 a 4? 2"), std::string::npos) << tmux_.Screen();
   tmux_.Keys("Enter");
-  // The search fails at once; then the closing question, answered with n.
-  ASSERT_TRUE(tmux_.WaitFor("Mais buscas (s/n)?"));
+  // Nothing listens: the failure is told, then the closing question (on row 2, where the
+  // first one still stands until the screen is cleared), answered with n.
+  ASSERT_TRUE(tmux_.WaitFor("N\xC3\xA3o consegui me conectar ao Google: o servidor n\xC3\xA3o respondeu."));
+  ASSERT_TRUE(e2e::WaitUntil([this] { return tmux_.Row(2) == "Mais buscas (s/n)?"; }, 30)) << tmux_.Screen();
   TypeHeard('n');
   EXPECT_EQ(e2e::WaitForWrittenLine(exitFile_, 30), "0\n");
 }

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view html(reinterpret_cast<const char*>(data), size);
   CheckBalance(html);
   const app::ServicePage page = app::ReadDuckDuckGoPage(html);
-  if (page.challenge && (!page.results.empty() || page.hasNext)) std::abort();
+  if (page.refused && (!page.results.empty() || page.hasNext)) std::abort();
   if (!page.hasNext && !page.nextForm.empty()) std::abort();
   for (const app::ServiceResult& result : page.results) {
     for (const std::string* text : {&result.title, &result.content}) {

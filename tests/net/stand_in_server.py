@@ -17,9 +17,10 @@ A request in absolute form (as a client sends it to a proxy) is answered "via pr
 
 Every other path is served from the fixture directory: the file is named after the path
 (slashes as underscores, the leading one dropped, "index" for "/") and the page parameter,
-"<path>.<name><value>" for the first of pageno, offset and s present in the query or the
-form body, else "<path>.first". Beside it, "<file>.status" may hold the status (default 200)
-and "<file>.type" the content type (default by extension of the path or JSON).
+"<path>.<name><value>" for the first of pageno, offset, s and sroffset present in the query or
+the form body, else "<path>.first". Beside it, "<file>.status" may hold the status (default
+200), "<file>.type" the content type (default by extension of the path or JSON) and
+"<file>.delay" the seconds to wait before answering (a slow service, or one that never answers).
 """
 import argparse
 import gzip
@@ -32,7 +33,7 @@ import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-PAGE_PARAMETERS = ("pageno", "offset", "s")
+PAGE_PARAMETERS = ("pageno", "offset", "s", "sroffset")
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -145,6 +146,9 @@ class Handler(BaseHTTPRequestHandler):
         if not os.path.isfile(name):
             self.answer(404, b"sem fixture " + os.path.basename(name).encode())
             return
+        if os.path.isfile(name + ".delay"):
+            with open(name + ".delay") as f:
+                time.sleep(float(f.read().strip() or "0"))
         with open(name, "rb") as f:
             content = f.read()
         status = 200

@@ -36,7 +36,7 @@ TEST(DuckDuckGoPage, ResultsOfARealisticPage) {
   EXPECT_EQ(page.results[2].title, "Cozinha");
   EXPECT_EQ(page.results[2].content, "");
   EXPECT_EQ(page.results[2].url, "http://cozinha.example/busca?q=feij%C3%A3o");
-  EXPECT_FALSE(page.challenge);
+  EXPECT_FALSE(page.refused);
 }
 
 TEST(DuckDuckGoPage, NextFormFieldForField) {
@@ -64,14 +64,14 @@ TEST(DuckDuckGoPage, LastPagesChallengeAndRubbish) {
   EXPECT_EQ(page.results.size(), 1u);
 
   page = app::ReadDuckDuckGoPage(Fixture("duckduckgo_challenge.html"));
-  EXPECT_TRUE(page.challenge);
+  EXPECT_TRUE(page.refused);
   EXPECT_TRUE(page.results.empty());
 
   for (const std::string& rubbish : {std::string(), std::string("\0\xFF<<>>&&", 8), std::string("<div class='result'>"),
                                     std::string("{\"results\": []}")}) {
     page = app::ReadDuckDuckGoPage(rubbish);
     EXPECT_FALSE(page.hasNext);
-    EXPECT_FALSE(page.challenge);
+    EXPECT_FALSE(page.refused);
   }
   // A result block whose link is missing still reads, with no address.
   page = app::ReadDuckDuckGoPage("<div class='result'><a class='result__snippet'>s</a></div>");

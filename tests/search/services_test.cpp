@@ -76,6 +76,19 @@ std::string SearxngPage(int first, int count) {
   return "{\"query\":\"rio\",\"results\":" + JsonResults(first, count, "content") + ",\"answers\":[]}";
 }
 
+// Wikipedia's search answer with articles T<first> ... and, when next >= 0, its continuation.
+std::string WikipediaPage(int first, int count, int next) {
+  std::string items;
+  for (int n = first; n < first + count; ++n) {
+    if (!items.empty()) items += ",";
+    items += "{\"ns\":0,\"title\":\"T" + Number(n) + "\",\"pageid\":" + Number(1000 + n) +
+             ",\"snippet\":\"<span class=\\\"searchmatch\\\">C</span>" + Number(n) + "\"}";
+  }
+  std::string json = "{\"batchcomplete\":\"\",";
+  if (next >= 0) json += "\"continue\":{\"sroffset\":" + Number(next) + ",\"continue\":\"-||\"},";
+  return json + "\"query\":{\"searchinfo\":{\"totalhits\":99},\"search\":[" + items + "]}}";
+}
+
 std::string BravePage(int first, int count, bool more) {
   return std::string("{\"query\":{\"original\":\"rio\",\"more_results_available\":") + (more ? "true" : "false") +
          "},\"web\":{\"results\":" + JsonResults(first, count, "description") + "}}";
@@ -129,6 +142,9 @@ class ServicesTest : public testing::Test {
         break;
       case SearchService::kBrave:
         Settings("SERVICO=BRAVE\nENDERECO=" + server.Base() + "/res/v1/web/search\nCHAVE=chave-de-teste\n" + more);
+        break;
+      case SearchService::kWikipedia:
+        Settings("SERVICO=Wikipedia\nENDERECO=" + server.Base() + "/w/api.php\n" + more);
         break;
       case SearchService::kGoogle:
         break;
@@ -185,6 +201,9 @@ TEST_P(Paging, ResultsRequestsAndTones) {
       case SearchService::kBrave:
         Page("res_v1_web_search.offset" + Number(static_cast<int>(i)), BravePage(first, size, !last));
         break;
+      case SearchService::kWikipedia:
+        Page("w_api.php.sroffset" + Number(first - 1), WikipediaPage(first, size, last ? -1 : first - 1 + size));
+        break;
       case SearchService::kGoogle:
         break;
     }
@@ -192,6 +211,13 @@ TEST_P(Paging, ResultsRequestsAndTones) {
   }
   app::ResultList results;
   app::FetchResults("rio", c.level, results);
+  if (c.service == SearchService::kWikipedia) {
+    // Articles are found at the wiki's own address beside its API.
+    for (int k = 1; k <= c.results && 3u * k <= results.size(); ++k) {
+      EXPECT_EQ(results[3 * k - 1], server.Base() + "/wiki/T" + Number(k));
+      results[3 * k - 1] = "http://r" + Number(k) + ".br/";
+    }
+  }
   ExpectNumberedResults(results, c.results);
   EXPECT_EQ(static_cast<int>(server.Requests().size()), c.requests);
   EXPECT_EQ(BeepsPlayed(), c.requests);  // one tone after every request
@@ -211,7 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
         PagingCase{"BraveLevelOne", SearchService::kBrave, 1, {20}, 1, 8},
         PagingCase{"BraveLevelTwo", SearchService::kBrave, 2, {20}, 1, 16},
         PagingCase{"BraveLevelFour", SearchService::kBrave, 4, {20, 20}, 2, 32},
-        PagingCase{"BraveNoMoreAvailable", SearchService::kBrave, 4, {20}, 1, 20}),
+        PagingCase{"BraveNoMoreAvailable", SearchService::kBrave, 4, {20}, 1, 20},
+        PagingCase{"WikipediaLevelTwo", SearchService::kWikipedia, 2, {16}, 1, 16},
+        PagingCase{"WikipediaContinues", SearchService::kWikipedia, 4, {10, 10, 12}, 3, 32},
+        PagingCase{"WikipediaRunsOut", SearchService::kWikipedia, 3, {10, 5}, 2, 15}),
     [](const testing::TestParamInfo<PagingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ServicesTest, WhatEachServiceIsAsked) {
