@@ -16,8 +16,9 @@ PACKAGES=(
   libcurl4-openssl-dev libxml2-dev libsimdjson-dev
   # desktop integration used at run time
   xdg-utils
-  # end-to-end and data tests
+  # end-to-end and data tests (a private sound server whose null sink is recorded)
   tmux xvfb xdotool x11-utils imagemagick sox wbrazilian openssl python3
+  pulseaudio pulseaudio-utils
 )
 
 SUDO=""

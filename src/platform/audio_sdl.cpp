@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/log.h"
 #include "platform/messages.h"
 
 namespace platform {
 namespace {
 
-constexpr int64_t kRetryAfterFailureNs = 5'000'000'000;  // a missing device is not retried sooner
+// While no device can be opened, every sound tries again, but not more often than this.
+constexpr int64_t kRetryAfterFailureNs = 500'000'000;
 
 struct QueuedBlock {
   int index = 0;
@@ -65,11 +67,13 @@ struct DeviceTimes {
 struct SdlState {
   std::mutex control;  // the main thread against the linger timer
   bool initialised = false;
+  bool timerStarted = false;  // the timer subsystem is started once, for the process
   bool timerAvailable = false;
   bool exitHandlerSet = false;
   bool exiting = false;  // the process is ending: no stream may be opened again
   int64_t lastFailure = 0;
   int lastFailureCode = 0;
+  bool silent = false;  // the last open failed and was logged; the next success is logged too
   SDL_AudioDeviceID device = 0;
   AudioFormat format;       // of the open SDL stream
   bool logicalOpen = false;  // open for the wave player
@@ -218,14 +222,17 @@ void ClosePhysical(SdlState& state) {
 int EnsureSdl(SdlState& state) {
   if (state.initialised) return kAudioOk;
   if (state.exiting) return kAudioNoDriver;
-  if (state.lastFailureCode == kAudioNoDriver && Now() - state.lastFailure < kRetryAfterFailureNs)
-    return kAudioNoDriver;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     state.lastFailure = Now();
     state.lastFailureCode = kAudioNoDriver;
+    if (!state.silent) LogLine(std::string("no sound system, going on silently: ") + SDL_GetError());
+    state.silent = true;
     return kAudioNoDriver;
   }
-  state.timerAvailable = SDL_InitSubSystem(SDL_INIT_TIMER) == 0;
+  if (!state.timerStarted) {
+    state.timerAvailable = SDL_InitSubSystem(SDL_INIT_TIMER) == 0;
+    state.timerStarted = true;
+  }
   state.initialised = true;
   if (!state.exitHandlerSet) {
     state.exitHandlerSet = true;
@@ -240,9 +247,39 @@ int EnsureSdl(SdlState& state) {
   return kAudioOk;
 }
 
+int OpenPhysical(SdlState& state, const AudioFormat& format);
+
+// Opens the stream, unless the last attempt failed less than kRetryAfterFailureNs ago. SDL's
+// sound system forgets the server it talked to only when it is started anew, so a failed open
+// starts it again and tries once more: a server that has come back (or appeared after a start
+// without sound) is found at the first sound after it.
+int OpenPhysicalOrRetry(SdlState& state, const AudioFormat& format) {
+  if (state.lastFailureCode != 0 && Now() - state.lastFailure < kRetryAfterFailureNs) return state.lastFailureCode;
+  int code = EnsureSdl(state);
+  if (code == kAudioOk) code = OpenPhysical(state, format);
+  if (code == kAudioBadDevice) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    state.initialised = false;
+    code = EnsureSdl(state);
+    if (code == kAudioOk) code = OpenPhysical(state, format);
+  }
+  return code;
+}
+
+// The open stream's device went away (the sound server restarted, a headset left): SDL goes on
+// calling back into nothing. Closes it (the blocks it held are reported done) and opens the
+// default device again in the stream's format, so that what comes next is heard; false when
+// no device can be had now.
+bool ReplaceLostDevice(SdlState& state) {
+  if (!state.device || SDL_GetAudioDeviceStatus(state.device) != SDL_AUDIO_STOPPED) return true;
+  LogLine(std::string("sound device lost, opening the default one again: ") + SDL_GetError());
+  const AudioFormat format = state.format;
+  ClosePhysical(state);
+  state.lastFailureCode = 0;  // the loss is news: try at once
+  return OpenPhysicalOrRetry(state, format) == kAudioOk;
+}
+
 int OpenPhysical(SdlState& state, const AudioFormat& format) {
-  if (state.lastFailureCode == kAudioBadDevice && Now() - state.lastFailure < kRetryAfterFailureNs)
-    return kAudioBadDevice;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(format.samplesPerSecond);
   want.format = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -257,8 +294,12 @@ int OpenPhysical(SdlState& state, const AudioFormat& format) {
     if (why && (std::strstr(why, "busy") || std::strstr(why, "Busy"))) return kAudioAllocated;
     state.lastFailure = Now();
     state.lastFailureCode = kAudioBadDevice;
+    if (!state.silent) LogLine(std::string("no sound device, going on silently: ") + (why ? why : ""));
+    state.silent = true;
     return kAudioBadDevice;
   }
+  if (state.silent) LogLine("sound device open again");
+  state.silent = false;
   state.lastFailureCode = 0;
   state.device = device;
   state.format = format;
@@ -339,6 +380,7 @@ class SdlDevice final : public AudioDevice {
     SdlState& state = State();
     std::lock_guard<std::mutex> guard(state.control);
     InUse(state);
+    ReplaceLostDevice(state);
     if (state.device && state.format == format) {
       {
         LockedStream lock(state.device);
@@ -350,8 +392,7 @@ class SdlDevice final : public AudioDevice {
     }
     ClosePhysical(state);
     state.logicalOpen = false;
-    int code = EnsureSdl(state);
-    if (code == kAudioOk) code = OpenPhysical(state, format);
+    int code = OpenPhysicalOrRetry(state, format);
     if (code == kAudioOk) {
       state.logicalOpen = true;
     } else if (state.looping) {
@@ -365,6 +406,8 @@ class SdlDevice final : public AudioDevice {
     SdlState& state = State();
     std::lock_guard<std::mutex> guard(state.control);
     if (!state.logicalOpen || !state.device) return kAudioInvalidHandle;
+    // The rest of a sentence whose device went away is heard on the new one.
+    if (!ReplaceLostDevice(state)) return kAudioBadDevice;
     LockedStream lock(state.device);
     StreamState& s = state.stream;
     if (s.count >= kAudioMaxBlocks) return kAudioNoMemory;
@@ -403,10 +446,10 @@ class SdlDevice final : public AudioDevice {
     SdlState& state = State();
     std::lock_guard<std::mutex> guard(state.control);
     InUse(state);
+    ReplaceLostDevice(state);
     if (!state.device) {
       state.looping = false;
-      int code = EnsureSdl(state);
-      if (code == kAudioOk) code = OpenPhysical(state, format);
+      const int code = OpenPhysicalOrRetry(state, format);
       if (code != kAudioOk) return code;
     }
     {
@@ -453,10 +496,10 @@ class SdlDevice final : public AudioDevice {
       state.initialised = false;
     }
     // Outside the lock: stopping the timer thread waits for a check that may want it.
-    if (quit) {
-      if (state.timerAvailable) SDL_QuitSubSystem(SDL_INIT_TIMER);
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (state.timerStarted && state.timerAvailable) SDL_QuitSubSystem(SDL_INIT_TIMER);
+    state.timerStarted = false;
+    state.timerAvailable = false;
+    if (quit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 };
 
