@@ -267,12 +267,26 @@ TEST_F(SearchTest, ServerThatClosesAtOnce) {
   EXPECT_EQ(BeepsPlayed(), 1);
 }
 
-TEST_F(SearchTest, ConnectionRefused) {
-  UseServer("127.0.0.1", testserver::UnusedPort());
-  app::ResultList results;
-  app::FetchResults("rio", 4, results);
-  EXPECT_TRUE(results.empty());
-  EXPECT_EQ(BeepsPlayed(), 1);  // the empty page still ends with its beep, then fetching stops
+TEST_F(SearchTest, ConnectionFailuresAreToldAsSuch) {
+  // Nobody listens; and a name that has no address (".invalid" never resolves).
+  const struct {
+    std::string host;
+    uint16_t port;
+    std::string sentence;
+  } cases[] = {
+      {"127.0.0.1", testserver::UnusedPort(), "N\xE3o consegui me conectar ao Google: o servidor n\xE3o respondeu."},
+      {"busca.invalid", 80, "N\xE3o consegui me conectar ao Google: sem conex\xE3o com a internet."},
+  };
+  for (const auto& c : cases) {
+    UseServer(c.host, c.port);
+    console::ClrScr();
+    platform::CaptureClear();
+    app::ResultList results;
+    EXPECT_EQ(app::FetchResults("rio", 4, results), app::SearchOutcome::kFailed) << c.host;
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(ScreenShows(c.sentence)) << c.host;
+    EXPECT_EQ(BeepsPlayed(), 1);  // the empty page still ends with its beep, then fetching stops
+  }
 }
 
 TEST_F(SearchTest, WrapperAndFieldsOfTheAnswer) {
@@ -423,9 +437,12 @@ TEST_F(SecureSearchTest, ServerThatFailsTheChecksGivesNothing) {
     UseServer("localhost", server.Port(), "SEGURO=S\n");
     server.QueueBytes(Answer(PageJson(8)));
     platform::CaptureClear();
+    console::ClrScr();
     app::ResultList results;
-    app::FetchResults("rio", 2, results);
+    EXPECT_EQ(app::FetchResults("rio", 2, results), app::SearchOutcome::kFailed) << c.name;
     EXPECT_TRUE(results.empty()) << c.name;
+    EXPECT_TRUE(ScreenShows("N\xE3o consegui me conectar ao Google: o certificado do servidor n\xE3o \xE9 v\xE1lido."))
+        << c.name;
     ASSERT_TRUE(server.WaitForConnections(1));
     EXPECT_EQ(server.Requests().at(0), "") << c.name;  // the query never went out
     EXPECT_EQ(BeepsPlayed(), 1) << c.name;

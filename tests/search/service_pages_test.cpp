@@ -1,6 +1,7 @@
 // The readers of the newer services' answers on small fixtures in each service's own format:
 // DuckDuckGo's HTML page (sponsored blocks, redirect links, entities, the forms of the page
-// navigation, the bot check), SearXNG's and Brave's JSON.
+// navigation, the bot check, the service's own end of results), SearXNG's, Brave's and
+// Wikipedia's JSON.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -147,6 +148,92 @@ TEST(BravePage, ResultsAndMoreAvailable) {
                    .hasNext);
   for (const char* rubbish : {"", "{\"web\": []}", "{\"results\": []}", "{\"web\": {\"results\": 3}}", "null"}) {
     EXPECT_TRUE(app::ReadBravePage(rubbish).results.empty()) << rubbish;
+  }
+}
+
+// DuckDuckGo ends a query's results with a block titled "EOF" that links to another engine,
+// and the page after that with a "result--no-result" block: neither is a result, and no page
+// is asked after them.
+TEST(DuckDuckGoPage, TheServicesOwnEndOfResults) {
+  const std::string result = "<div class='result results_links web-result'><h2 class='result__title'><a class='result__a' "
+                             "href='https://r1.br/'>R1</a></h2></div>";
+  const std::string next = "<div class='nav-link'><form action='/html/' method='post'><input type='submit' "
+                           "value='Next'><input type='hidden' name='s' value='10'></form></div>";
+  const struct {
+    const char* name;
+    std::string html;
+    std::size_t results;
+  } cases[] = {
+      {"EOF block", result + "<div class='result results_links web-result'><h2 class='result__title'>"
+                             "<a class='result__a' href='https://www.google.com/search?q=rio'> EOF </a></h2></div>" + next, 1},
+      {"no-result block", "<div class='result result--no-result'><div class='no-results'>No more results.</div></div>" + next, 0},
+  };
+  for (const auto& c : cases) {
+    const app::ServicePage page = app::ReadDuckDuckGoPage("<html><body>" + c.html + "</body></html>");
+    EXPECT_EQ(page.results.size(), c.results) << c.name;
+    EXPECT_FALSE(page.hasNext) << c.name;
+    EXPECT_TRUE(page.nextForm.empty()) << c.name;
+  }
+  // A real result that happens to be called EOF, linking to a page, is one.
+  const app::ServicePage page = app::ReadDuckDuckGoPage(
+      "<div class='result'><a class='result__a' href='https://eof.example/band'>EOF</a></div>" + next);
+  ASSERT_EQ(page.results.size(), 1u);
+  EXPECT_TRUE(page.hasNext);
+}
+
+TEST(SearxngPage, EnginesThatFailed) {
+  const app::ServicePage page = app::ReadSearxngPage(
+      "{\"results\":[],\"unresponsive_engines\":[[\"duckduckgo\",\"CAPTCHA\"],[\"google\",\"timeout\"],"
+      "[\"qwant\"],7,[3,\"x\"],[\"br\u00e1s\",\"Suspended: access denied\"]]}");
+  EXPECT_TRUE(page.results.empty());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"duckduckgo", "CAPTCHA"}, {"google", "timeout"}, {"qwant", ""}, {"br\xC3\xA1s", "Suspended: access denied"}};
+  EXPECT_EQ(page.unresponsive, expected);
+}
+
+// Brave writes some characters as numeric references, which the cleaner would drop: they are
+// resolved, and what would be markup is escaped again.
+TEST(BravePage, NumericReferencesResolved) {
+  const app::ServicePage page = app::ReadBravePage(
+      "{\"web\":{\"results\":[{\"title\":\"McDonald&#x27;s &#8211; <strong>card\u00e1pio</strong>\","
+      "\"description\":\"&#60;b&#62; &amp; &#38; &#x26;amp; &#39 fim &#;\",\"url\":\"https://m.br/\"}]}}");
+  ASSERT_EQ(page.results.size(), 1u);
+  EXPECT_EQ(page.results[0].title, "McDonald's \xE2\x80\x93 <strong>card\xC3\xA1pio</strong>");
+  EXPECT_EQ(page.results[0].content, "&lt;b&gt; &amp; &amp; &amp;amp; ' fim &amp;#;");  // a broken one stays as text
+}
+
+TEST(WikipediaPage, ArticlesTheirAddressesAndTheNextOffset) {
+  const app::ServicePage page = app::ReadWikipediaPage(
+      "{\"batchcomplete\":\"\",\"continue\":{\"sroffset\":20,\"continue\":\"-||\"},\"query\":{\"searchinfo\":"
+      "{\"totalhits\":5120},\"search\":[{\"ns\":0,\"title\":\"Feijoada\",\"pageid\":37123,\"snippet\":\"A "
+      "<span class=\\\"searchmatch\\\">feijoada</span> &quot;completa&quot;\"},{\"ns\":0,\"title\":\"S\u00e3o Paulo "
+      "(cidade) & R&D\",\"pageid\":1,\"snippet\":\"\"},{\"ns\":0,\"pageid\":2},\"rubbish\"]}}",
+      "https://pt.wikipedia.org/wiki/");
+  ASSERT_EQ(page.results.size(), 3u);
+  EXPECT_EQ(page.results[0].title, "Feijoada");
+  EXPECT_EQ(page.results[0].content, "A <span class=\"searchmatch\">feijoada</span> &quot;completa&quot;");
+  EXPECT_EQ(page.results[0].url, "https://pt.wikipedia.org/wiki/Feijoada");
+  EXPECT_EQ(page.results[1].title, "S\xC3\xA3o Paulo (cidade) &amp; R&amp;D");
+  EXPECT_EQ(page.results[1].url, "https://pt.wikipedia.org/wiki/S%C3%A3o_Paulo_(cidade)_%26_R%26D");
+  EXPECT_EQ(page.results[2].url, "");  // no title, no article: not a result the list keeps
+  EXPECT_TRUE(page.hasNext);
+  EXPECT_EQ(page.nextForm, (app::FormFields{{"sroffset", "20"}}));
+  EXPECT_FALSE(page.refused);
+
+  const struct {
+    const char* json;
+    bool refused;
+  } others[] = {
+      {"{\"error\":{\"code\":\"ratelimited\",\"info\":\"You've exceeded your rate limit.\"}}", true},
+      {"{\"batchcomplete\":\"\",\"query\":{\"search\":[]}}", false},
+      {"{\"query\":{\"search\":{}}}", false},
+      {"<html>erro</html>", false},
+  };
+  for (const auto& other : others) {
+    const app::ServicePage read = app::ReadWikipediaPage(other.json, "https://pt.wikipedia.org/wiki/");
+    EXPECT_TRUE(read.results.empty()) << other.json;
+    EXPECT_FALSE(read.hasNext) << other.json;
+    EXPECT_EQ(read.refused, other.refused) << other.json;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "app/search.h"
 #include "app/search_services.h"
 #include "console/console.h"
+#include "console/keyboard.h"
 #include "net/stand_in_server.h"
 #include "net/test_certificates.h"
 #include "platform/audio.h"
@@ -35,6 +36,13 @@ namespace {
 using app::SearchService;
 
 std::string Number(int n) { return std::to_string(n); }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 // A DuckDuckGo page with results first .. first + count - 1 behind redirect links, a sponsored
 // block first, and the page navigation: a previous form after the first page, a next form
@@ -109,6 +117,7 @@ class ServicesTest : public testing::Test {
     std::filesystem::create_directories(home_ + "/pages");
     std::filesystem::create_directories(home_ + "/som");
     setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+    setenv("XDG_STATE_HOME", (home_ + "/state").c_str(), 1);
     settings::SetIniDefaultsFile("");
     speech::MessageDir = home_ + "/som/";
     platform::CaptureClear();
@@ -152,11 +161,11 @@ class ServicesTest : public testing::Test {
   }
 
   int BeepsPlayed() const { return CountOccurrences(platform::CapturedBytes(), beep_); }
+  // Rows of 80 follow each other as the console wraps them: a long sentence is found whole.
   static bool ScreenShows(const std::string& text) {
-    for (int row = 1; row <= 25; ++row) {
-      if (platform::HeadlessRow(row).find(text) != std::string::npos) return true;
-    }
-    return false;
+    std::string screen;
+    for (int row = 1; row <= 25; ++row) screen += platform::HeadlessRow(row);
+    return screen.find(text) != std::string::npos;
   }
   static void ExpectNumberedResults(const app::ResultList& results, int count) {
     ASSERT_EQ(results.size(), static_cast<std::size_t>(3 * count));
@@ -365,15 +374,16 @@ TEST_F(ServicesTest, RefusalsAreAnnounced) {
   }
 }
 
-TEST_F(ServicesTest, OtherFailuresGiveFewerResultsSilently) {
+TEST_F(ServicesTest, AFailureAfterAGoodPageKeepsItsResultsAndIsTold) {
   testserver::StandInServer server(Pages());
   UseService(SearchService::kSearxng, server);
   Page("search.pageno1", SearxngPage(1, 8));
   Page("search.pageno2", "erro", 500);
   app::ResultList results;
-  app::FetchResults("rio", 3, results);
+  EXPECT_EQ(app::FetchResults("rio", 3, results), app::SearchOutcome::kDone);
   ExpectNumberedResults(results, 8);  // results of earlier pages stay
   EXPECT_EQ(BeepsPlayed(), 2);
+  EXPECT_TRUE(ScreenShows("O SearXNG n\xE3o p\xF4" "de atender o pedido (erro 500)."));
   EXPECT_FALSE(ScreenShows("recusou"));
   // A refusal after a good page keeps the good page too.
   Page("search.pageno2", "", 429);
@@ -381,13 +391,133 @@ TEST_F(ServicesTest, OtherFailuresGiveFewerResultsSilently) {
   app::FetchResults("rio", 3, results);
   ExpectNumberedResults(results, 8);
   EXPECT_TRUE(ScreenShows("O SearXNG recusou seu pedido."));
-  // Nobody listening.
-  Settings("SERVICO=SEARXNG\nENDERECO=http://127.0.0.1:" + Number(testserver::UnusedPort()) + "/search\n");
+}
+
+// Each way of failing to reach a service is told by its kind, naming the service, the search
+// counts as failed (so "nothing found" is not said), and the cause goes to the log.
+TEST_F(ServicesTest, ConnectionFailuresAreToldByKind) {
+  testserver::StandInServer server(Pages());
+  Page("search.pageno1", "{}");
+  Page("search.pageno1.delay", "600");  // accepts, and never answers
+  const struct {
+    std::string address;
+    std::string sentence;
+  } cases[] = {
+      {"http://127.0.0.1:" + Number(testserver::UnusedPort()) + "/search", "o servidor n\xE3o respondeu."},
+      {"http://searx.invalid/search", "sem conex\xE3o com a internet."},
+      {"ftp://searx.example/search", "o endere\xE7o nas configura\xE7\xF5" "es n\xE3o \xE9 um endere\xE7o da internet."},
+      {server.Base() + "/search", "o servidor n\xE3o respondeu."},
+  };
+  for (const auto& c : cases) {
+    // The shortest time limit, so that the silent server is given up after 5 s.
+    std::ofstream(home_ + "/kalimo/KALIMO.INI") << "[KALIMO]\nTIMEOUT_REDE=1\n[TAVIREL]\nSERVICO=SEARXNG\nENDERECO="
+                                                << c.address << "\n";
+    console::ClrScr();
+    platform::CaptureClear();
+    app::ResultList results;
+    EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kFailed) << c.address;
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(ScreenShows("N\xE3o consegui me conectar ao SearXNG: " + c.sentence)) << c.address;
+  }
+  const std::string log = ReadText(home_ + "/state/kalimo/tavirel.log");
+  EXPECT_NE(log.find("SearXNG: connection failed: "), std::string::npos) << log;
+  EXPECT_NE(log.find("timed out"), std::string::npos) << log;  // libcurl's own words for the silent one
+}
+
+// While a request waits, a soft sound is heard at least every 2 s after the first second; Esc
+// gives the search up at once and is taken from the keys.
+TEST_F(ServicesTest, AWaitIsHeardAndEscGivesItUp) {
+  testserver::StandInServer server(Pages());
+  UseService(SearchService::kSearxng, server);
+  Page("search.pageno1", SearxngPage(1, 8));
+  Page("search.pageno1.delay", "4.5");
+  app::ResultList results;
+  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kDone);
+  ExpectNumberedResults(results, 8);
+  // After 1 s, 2.5 s and 4 s of the 4.5 s wait, each quieter than an eighth of full scale.
+  const std::vector<uint8_t> tick(speech::WaitingSound + 44, speech::WaitingSound + sizeof speech::WaitingSound);
+  EXPECT_EQ(CountOccurrences(platform::CapturedBytes(), tick), 3);
+
+  Page("search.pageno1.delay", "20");
   platform::CaptureClear();
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    platform::HeadlessPress(platform::vk::kEscape, 0, 27);
+  }).detach();
+  const auto started = std::chrono::steady_clock::now();
   results.clear();
-  app::FetchResults("rio", 3, results);
+  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kCancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));  // not the server's 20 s
   EXPECT_TRUE(results.empty());
-  EXPECT_EQ(BeepsPlayed(), 1);
+  EXPECT_FALSE(console::KeyPressed());  // Esc was taken: it must not answer the next question
+  EXPECT_EQ(BeepsPlayed(), 0);
+}
+
+TEST_F(ServicesTest, ThePageOfEveryEngineFailingIsTheServiceFailing) {
+  testserver::StandInServer server(Pages());
+  UseService(SearchService::kSearxng, server);
+  Page("search.pageno1", "{\"query\":\"rio\",\"results\":[],\"unresponsive_engines\":[[\"duckduckgo\",\"CAPTCHA\"],"
+                         "[\"google\",\"timeout\"],[\"brave\",\"Suspended: access denied\"]]}");
+  app::ResultList results;
+  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kFailed);
+  EXPECT_TRUE(ScreenShows("O SearXNG n\xE3o conseguiu buscar: duckduckgo, CAPTCHA; google, tempo esgotado; brave,"));
+  // With results beside a failed engine, the page is read as usual.
+  Page("search.pageno1", "{\"results\":" + JsonResults(1, 3, "content") +
+                             ",\"unresponsive_engines\":[[\"google\",\"timeout\"]]}");
+  results.clear();
+  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kDone);
+  ExpectNumberedResults(results, 3);
+}
+
+TEST_F(ServicesTest, OnlyWebAddressesAreListed) {
+  testserver::StandInServer server(Pages());
+  UseService(SearchService::kSearxng, server);
+  std::string items;
+  for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,oi", "", "HTTPS://r1.br/",
+                          "ftp://r2.br/", "http://r3.br/"}) {
+    if (!items.empty()) items += ",";
+    items += std::string("{\"title\":\"T\",\"content\":\"C\",\"url\":\"") + url + "\"}";
+  }
+  Page("search.pageno1", "{\"results\":[" + items + "]}");
+  app::ResultList results;
+  app::FetchResults("rio", 1, results);
+  ASSERT_EQ(results.size(), 6u);
+  EXPECT_EQ(results[2], "HTTPS://r1.br/");
+  EXPECT_EQ(results[5], "http://r3.br/");
+}
+
+// SERVICO as a list: a service that refuses, cannot be reached or is not set up is said and
+// the next one asked; each has its own ENDERECO_<SERVICO>, a lone ENDERECO no longer serves.
+TEST_F(ServicesTest, AListOfServicesAskedInTurn) {
+  testserver::StandInServer server(Pages());
+  Page("html.first", "", 403);
+  Page("w_api.php.sroffset0", WikipediaPage(1, 9, -1));
+  Settings("SERVICO=DuckDuckGo, searxng ,Wikipedia\nENDERECO=" + server.Base() + "/nothing\nENDERECO_DUCKDUCKGO=" +
+           server.Base() + "/html/\nENDERECO_WIKIPEDIA=" + server.Base() + "/w/api.php\n");
+  EXPECT_EQ(app::ReadSearchServices(),
+            (std::vector<SearchService>{SearchService::kDuckDuckGo, SearchService::kSearxng, SearchService::kWikipedia}));
+  EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey("QBINIC")), "Acesso r\xE1pido ao DuckDuckGo - v.");
+  app::ResultList results;
+  EXPECT_EQ(app::FetchResults("site:br rio", 1, results), app::SearchOutcome::kDone);
+  ASSERT_EQ(results.size(), 24u);
+  EXPECT_EQ(results[0], "T1");
+  EXPECT_EQ(results[1], "C1");
+  EXPECT_TRUE(ScreenShows("O DuckDuckGo recusou seu pedido."));
+  EXPECT_TRUE(ScreenShows("Buscando no SearXNG."));
+  EXPECT_TRUE(ScreenShows("Falta o endere\xE7o do SearXNG"));  // ENDERECO alone is not its address
+  EXPECT_TRUE(ScreenShows("Buscando na Wikip\xE9" "dia."));
+  const std::vector<testserver::LoggedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  // Wikipedia has no sites to keep to: the Brazil question adds nothing there.
+  EXPECT_EQ(requests[1].target,
+            "/w/api.php?action=query&list=search&srsearch=rio&srlimit=8&sroffset=0&format=json&utf8=1");
+
+  // Every service failing: the search failed, and each said why.
+  Page("w_api.php.sroffset0", "{\"error\":{\"code\":\"ratelimited\",\"info\":\"slow down\"}}");
+  console::ClrScr();
+  results.clear();
+  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kFailed);
+  EXPECT_TRUE(ScreenShows("A Wikip\xE9" "dia recusou seu pedido."));
 }
 
 TEST_F(ServicesTest, MissingKeyOrAddressIsSaidAndNothingAsked) {
@@ -492,8 +622,9 @@ TEST_F(SecureServicesTest, SearxngOverVerifiedTls) {
   UseService(SearchService::kSearxng, rogue);
   platform::CaptureClear();
   app::ResultList results;
-  app::FetchResults("rio", 1, results);
+  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kFailed);
   EXPECT_TRUE(results.empty());
+  EXPECT_TRUE(ScreenShows("N\xE3o consegui me conectar ao SearXNG: o certificado do servidor n\xE3o \xE9 v\xE1lido."));
   EXPECT_TRUE(rogue.Requests().empty());  // the query never went out
   EXPECT_EQ(BeepsPlayed(), 1);
 }
