@@ -152,4 +152,20 @@ inline std::string SearxngPageOfTwenty() {
          "],\"answers\":[],\"corrections\":[],\"infoboxes\":[],\"suggestions\":[],\"unresponsive_engines\":[]}";
 }
 
+// A Wikipedia search answer of 20 articles as the MediaWiki API writes it (format=json,
+// utf8=1): titles with accents, snippets with their highlight markup and entities.
+inline std::string WikipediaPageOfTwenty() {
+  std::string results;
+  for (int n = 1; n <= 20; ++n) {
+    if (n > 1) results += ",";
+    const std::string number = std::to_string(n);
+    results += "{\"ns\":0,\"title\":\"Caf\u00e9 (bebida) " + number + "\",\"pageid\":" + std::to_string(90000 + n) +
+               ",\"size\":48213,\"wordcount\":6120,\"snippet\":\"O <span class=\\\"searchmatch\\\">caf\u00e9</span> "
+               "\u00e9 uma bebida produzida a partir dos gr\u00e3os torrados do fruto do cafeeiro &quot;ar\u00e1bica&quot;, "
+               "servida quente\",\"timestamp\":\"2026-11-30T18:22:41Z\"}";
+  }
+  return "{\"batchcomplete\":\"\",\"continue\":{\"sroffset\":20,\"continue\":\"-||\"},\"query\":{\"searchinfo\":"
+         "{\"totalhits\":8125},\"search\":[" + results + "]}}";
+}
+
 }  // namespace bench_pages

@@ -1,6 +1,6 @@
 // Reading the newer services' answers into results: a DuckDuckGo page of 30 results (about
-// 70 KB of HTML) and a SearXNG page of 20 results, each read and its titles and contents
-// cleaned.
+// 70 KB of HTML), a SearXNG page and a Wikipedia answer of 20 results, each read and its
+// titles and contents cleaned.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -37,5 +37,11 @@ void BM_SearxngPageOfTwenty(benchmark::State& state) {
   ReadAndClean(state, bench_pages::SearxngPageOfTwenty(), app::ReadSearxngPage);
 }
 BENCHMARK(BM_SearxngPageOfTwenty)->Unit(benchmark::kMicrosecond);
+
+void BM_WikipediaAnswerOfTwenty(benchmark::State& state) {
+  ReadAndClean(state, bench_pages::WikipediaPageOfTwenty(),
+               [](std::string_view json) { return app::ReadWikipediaPage(json, "https://pt.wikipedia.org/wiki/"); });
+}
+BENCHMARK(BM_WikipediaAnswerOfTwenty)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
