@@ -16,6 +16,7 @@
 
 #include "console/console_fixture.h"
 #include "net/stand_in_server.h"
+#include "net/test_certificates.h"
 #include "platform/audio.h"
 #include "platform/audio_capture.h"
 #include "platform/headless_backend.h"
@@ -107,6 +108,27 @@ class ServicesEndToEnd : public ::testing::Test {
     tmux_.Keys("n");
     EXPECT_FALSE(e2e::WaitForWrittenLine(root_ + "/code", 30).empty());
     EXPECT_EQ(ReadFile(root_ + "/code"), "0\n");
+  }
+
+  // Where the waiting sound was heard (byte positions in the tap's 16-bit stream).
+  std::vector<size_t> TicksHeard(size_t from) {
+    const std::string tick(reinterpret_cast<const char*>(speech::WaitingSound) + 44, sizeof speech::WaitingSound - 44);
+    const std::string heard = tap_->Heard();
+    std::vector<size_t> at;
+    for (size_t found = heard.find(tick, from); found != std::string::npos; found = heard.find(tick, found + 1)) {
+      at.push_back(found);
+    }
+    return at;
+  }
+  // The whole screen as one text: a sentence longer than a row is found whole.
+  std::string ScreenText() {
+    std::string text;
+    for (int row = 1; row <= 25; ++row) {
+      std::string line = tmux_.Row(row);
+      line.resize(80, ' ');
+      text += line;
+    }
+    return text;
   }
 
   testing_support::ScratchDir scratch_;
@@ -203,6 +225,123 @@ TEST_F(ServicesEndToEnd, BraveWithoutKeySaysSoAndAsksNothing) {
   tmux_.Keys("n");
   EXPECT_FALSE(e2e::WaitForWrittenLine(root_ + "/code", 30).empty());
   EXPECT_TRUE(server_->Requests().empty());
+}
+
+// Three services in a row that cannot be reached, each for its own reason: nobody listens,
+// a certificate nobody vouches for, a server that never answers (heard waiting, then given up
+// at the time limit). Each is said, naming the service, the next one is tried, and no
+// "nothing found" follows.
+TEST_F(ServicesEndToEnd, UnreachableServicesAreToldOneAfterAnother) {
+  testserver::StandInServer rogue(root_ + "/pages", &testserver::MakeTestCertificates().untrusted);
+  Page("w_api.php.sroffset0", "{}");
+  Page("w_api.php.sroffset0.delay", "600");
+  std::string ini = "[VIDEO]\nTERMINAL=S\n[KALIMO]\nTIMEOUT_REDE=1\n[TAVIREL]\nSERVICO=SEARXNG,BRAVE,WIKIPEDIA\n"
+                    "ENDERECO_SEARXNG=http://127.0.0.1:" + std::to_string(testserver::UnusedPort()) + "/search\n"
+                    "ENDERECO_BRAVE=" + rogue.Base() + "/res/v1/web/search\nCHAVE=" + kBraveKey + "\n"
+                    "ENDERECO_WIKIPEDIA=" + server_->Base() + "/w/api.php\n[SINTETIZADOR]\n";
+  for (int speed = 1; speed <= 5; ++speed) ini += "CORTAFALA" + std::to_string(speed) + "=N\n";
+  std::ofstream(root_ + "/config/kalimo/KALIMO.INI") << ini;
+  StartProgram();
+  Search("SearXNG", "rio", "n", "1");
+  ASSERT_TRUE(tmux_.WaitFor("Buscando na Wikip\xC3\xA9" "dia.", 0, 20));
+  const size_t waitFrom = tap_->Size();
+  ASSERT_TRUE(tmux_.WaitFor("N\xC3\xA3o consegui me conectar \xC3\xA0 Wikip\xC3\xA9" "dia", 0, 20));
+  const std::string screen = ScreenText();
+  const char* said[] = {
+      "N\xC3\xA3o consegui me conectar ao SearXNG: o servidor n\xC3\xA3o respondeu.", "Buscando no Brave.",
+      "N\xC3\xA3o consegui me conectar ao Brave: o certificado do servidor n\xC3\xA3o \xC3\xA9 v\xC3\xA1lido.",
+      "Buscando na Wikip\xC3\xA9" "dia.", "N\xC3\xA3o consegui me conectar \xC3\xA0 Wikip\xC3\xA9" "dia: o servidor n\xC3\xA3o respondeu."};
+  size_t at = 0;
+  for (const char* sentence : said) {
+    at = screen.find(sentence, at);
+    EXPECT_NE(at, std::string::npos) << sentence << "\n" << tmux_.Screen();
+    if (at == std::string::npos) break;
+  }
+  EXPECT_EQ(screen.find("N\xC3\xA3o consegui achar"), std::string::npos);
+  EXPECT_TRUE(rogue.Requests().empty());  // the query never went to the rogue server
+  // Heard, with the service named as it is pronounced; and the five-second wait ticked.
+  EXPECT_NE(WaitToHear("N\xE3o consegui me conectar ao Br\xEAive: o certificado do servidor n\xE3o \xE9 v\xE1lido.", 0),
+            std::string::npos);
+  EXPECT_GE(TicksHeard(waitFrom).size(), 2u);
+  ASSERT_TRUE(tmux_.WaitFor("Mais buscas (s/n)?", 2, 20));
+  tmux_.Keys("n");
+  EXPECT_FALSE(e2e::WaitForWrittenLine(root_ + "/code", 30).empty());
+  EXPECT_EQ(ReadFile(root_ + "/code"), "0\n");
+  const std::string log = ReadFile(root_ + "/state/kalimo/tavirel.log");
+  EXPECT_NE(log.find("SearXNG: connection failed: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Brave: connection failed: "), std::string::npos) << log;
+  EXPECT_EQ(log.find(kBraveKey), std::string::npos);
+}
+
+// DuckDuckGo refuses, SearXNG's engines all fail: both are said and Wikipedia answers. In the
+// next search DuckDuckGo answers after 8 s: the wait is heard at least every 2 s, and of its
+// results only web addresses are listed; its end-of-results block ends the paging.
+TEST_F(ServicesEndToEnd, RefusalsMoveOnAndASlowAnswerIsHeardWaiting) {
+  Settings("SERVICO=DUCKDUCKGO,SEARXNG,WIKIPEDIA\nENDERECO_DUCKDUCKGO=" + server_->Base() +
+           "/html/\nENDERECO_SEARXNG=" + server_->Base() + "/search\nENDERECO_WIKIPEDIA=" + server_->Base() +
+           "/w/api.php\n");
+  Page("html.first", "");
+  Page("html.first.status", "403");
+  Page("search.pageno1", "{\"results\":[],\"unresponsive_engines\":[[\"duckduckgo\",\"CAPTCHA\"],[\"google\",\"timeout\"]]}");
+  Page("w_api.php.sroffset0",
+       "{\"batchcomplete\":\"\",\"query\":{\"search\":[{\"ns\":0,\"title\":\"Rio de Janeiro\",\"pageid\":1,\"snippet\":"
+       "\"A cidade do <span class=\\\"searchmatch\\\">Rio</span>\"},{\"ns\":0,\"title\":\"Rio Amazonas\",\"pageid\":2,"
+       "\"snippet\":\"O maior rio\"}]}}");
+  StartProgram();
+  Search("DuckDuckGo", "rio", "s", "1");
+  ASSERT_TRUE(tmux_.WaitFor("Rio Amazonas", 0, 30));
+  const std::string said = ScreenText();
+  EXPECT_EQ(tmux_.Row(4), "Rio de Janeiro") << tmux_.Screen();
+  // The menu clears the screen: what was said before it is heard, not seen any more. The
+  // refusal is a recorded message; the rest is made up as it goes, and spoken.
+  const std::string refusal = e2e::DataRecording("tavirel/QBRECUDG");
+  size_t at = tap_->WaitFor(refusal.substr(refusal.size() / 4, 1500), 0, 10);
+  ASSERT_NE(at, std::string::npos) << "the refusal was not heard";
+  for (const char* sentence : {"Buscando no S\xE2rquis.",
+                               "O S\xE2rquis n\xE3o conseguiu buscar: duckduckgo, CAPTCHA; google, tempo esgotado.",
+                               "Buscando na Uiquip\xE9" "dia."}) {
+    at = WaitToHear(sentence, at);
+    ASSERT_NE(at, std::string::npos) << said;
+  }
+  EXPECT_EQ(server_->Requests().back().query,
+            "action=query&list=search&srsearch=rio&srlimit=8&sroffset=0&format=json&utf8=1");
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.WaitFor("Mais buscas (s/n)?", 2));
+  tmux_.Keys("s");
+
+  // The second search: DuckDuckGo answers, slowly.
+  std::string page = "<html><body>";
+  const char* links[] = {"javascript:alert(1)", "https://um.example.br/", "file:///etc/passwd", "https://dois.example.br/"};
+  for (int i = 0; i < 4; ++i) {
+    page += std::string("<div class='result results_links web-result'><h2 class='result__title'><a class='result__a' "
+                        "href='") + links[i] + "'>Resultado " + std::to_string(i + 1) + "</a></h2><a class='result__snippet'"
+            " href='x'>Resumo</a></div>";
+  }
+  page += "<div class='result results_links web-result'><h2 class='result__title'><a class='result__a' "
+          "href='https://www.google.com/search?q=rio'>EOF</a></h2></div><div class='nav-link'><form action='/html/' "
+          "method='post'><input type='submit' value='Next'><input type='hidden' name='s' value='30'></form></div>";
+  Page("html.first", page + "</body></html>");
+  Page("html.first.status", "200");
+  Page("html.first.delay", "8");
+  server_->ClearLog();
+  ASSERT_TRUE(tmux_.WaitFor("DuckDuckGo - o que voc\xC3\xAA deseja buscar?", 0, 10));
+  tmux_.Keys("rio Enter");
+  ASSERT_TRUE(tmux_.WaitFor("Brasil?"));
+  tmux_.Keys("n");
+  ASSERT_TRUE(tmux_.WaitFor("de 1 a 4?"));
+  tmux_.Keys("2 Enter");
+  const size_t waitFrom = tap_->Size();
+  ASSERT_TRUE(tmux_.WaitFor("Resultado 4", 0, 30));
+  EXPECT_EQ(tmux_.Row(4), "Resultado 2");
+  EXPECT_EQ(tmux_.Row(5), "Resultado 4");
+  EXPECT_EQ(tmux_.Row(6), "");
+  EXPECT_EQ(server_->Requests().size(), 1u);  // nothing is asked after the service's own end
+  const std::vector<size_t> ticks = TicksHeard(waitFrom);
+  ASSERT_GE(ticks.size(), 4u);
+  for (size_t i = 1; i < ticks.size(); ++i) {
+    EXPECT_LE(ticks[i] - ticks[i - 1], 2u * 2 * speech::kWaitingSoundRate) << "tick " << i;  // 2 s of 16-bit samples
+  }
+  EndWithNoMoreSearches();
 }
 
 }  // namespace
