@@ -16,6 +16,8 @@ PACKAGES=(
   libcurl4-openssl-dev libxml2-dev libsimdjson-dev
   # desktop integration used at run time
   xdg-utils
+  # the manual pages and the guide (cmark: the guide's HTML), the Debian package and its check
+  cmark groff-base man-db dpkg-dev lintian
   # end-to-end and data tests (a private sound server whose null sink is recorded)
   tmux xvfb xdotool x11-utils imagemagick sox wbrazilian openssl python3
   pulseaudio pulseaudio-utils

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds Tavirel and runs every test: the normal build,
-# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz
-# targets for a bounded time.
+# lintian on the release build's Debian package, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -29,6 +29,14 @@ count build/ctest.log
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALIMO_TESTS=OFF -DKALIMO_BENCH=OFF \
   -DKALIMO_EXTERNAL_DATA="$PWD/build"
 cmake --build build-release -j"$jobs"
+
+# The Debian package of that release build, checked by lintian: an error (E:) fails the run.
+cpack --config build-release/CPackConfig.cmake -B build-release/package
+if lintian --fail-on error build-release/package/tavirel_*.deb 2>&1 | tee build-release/lintian.log; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALIMO_SANITIZE=ON -DKALIMO_WARNINGS_AS_ERRORS=ON \
   -DKALIMO_BENCH=OFF -DKALIMO_EXTERNAL_DATA="$PWD/build"

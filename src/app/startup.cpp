@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/browse.h"
+#include "app/command_line.h"
 #include "app/messages.h"
 #include "app/search.h"
 #include "app/search_services.h"
@@ -18,7 +19,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kVersion = "1.0";
 constexpr const char* kDefaultSoundDir = "c:\\tesmar\\som\\tavirel";
 
 uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
@@ -37,7 +37,7 @@ void StartUp() {
   speech::SpeechStart(0, dir);
   console::TextBackground(1);
   SayMessage(ServiceMessageKey("QBINIC"), 0);
-  speech::SayWriteLn(kVersion);
+  speech::SayWriteLn(kProgramVersion);
   console::TextBackground(0);
   // The daily limit is the original service's; the others are not announced with one.
   if (ReadSearchService() == SearchService::kGoogle) SayMessage("QBLIMIT", 1);

@@ -1,17 +1,15 @@
 // The installed program: `cmake --install` into a prefix of the test's own, then bin/tavirel
 // started from there in a real terminal (tmux) finds its data under share/kalimo and speaks
-// its greeting; the desktop's menu entry is installed beside it.
+// its greeting; the desktop's menu entry, the manual pages and the guide are installed beside
+// it, and its usage names the guide.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "console/console_fixture.h"
-#include "net/local_server.h"
-#include "support/audio_tap.h"
+#include "install/installed_program.h"
 #include "support/e2e_support.h"
-#include "support/tmux_session.h"
 
 namespace {
 
@@ -34,21 +32,16 @@ TEST(InstalledTree, StartsFromThePrefixAndSpeaksItsGreeting) {
   const std::string entry = ReadFile(prefix + "/share/applications/tavirel.desktop");
   EXPECT_NE(entry.find("\nExec=tavirel\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nTerminal=false\n"), std::string::npos) << entry;
+  for (const char* page : {"man1/tavirel.1.gz", "man1/navelo.1.gz", "pt_BR/man1/tavirel.1.gz", "pt_BR/man1/navelo.1.gz"}) {
+    EXPECT_TRUE(std::filesystem::exists(prefix + "/share/man/" + page)) << page;
+  }
+  const std::string guide = prefix + "/share/doc/tavirel/guia.html";
+  EXPECT_TRUE(std::filesystem::exists(guide));
+  const e2e::Finished help = e2e::RunWithoutTerminal({program, "--help"}, {}, scratch.path());
+  EXPECT_NE(help.output.find("navelo " + guide + "\n"), std::string::npos) << help.output;
 
   // Started from elsewhere, with no settings of the build tree in reach.
-  const std::string audioFile = scratch.path() + "/audio.raw";
-  const std::string exitFile = scratch.path() + "/exit-code";
-  scratch.Write("config/kalimo/KALIMO.INI", e2e::TerminalSettings(testserver::UnusedPort()));
-  e2e::AudioTap tap(audioFile);
-  e2e::TmuxSession tmux("kalimo-install");
-  ASSERT_TRUE(tmux.Start(e2e::RunWithDiskAudio(program, scratch.path(), audioFile, exitFile)));
-  ASSERT_TRUE(tmux.WaitFor("deseja buscar?"));
-  const std::string greeting = e2e::KnownStretch(e2e::DataRecording("tavirel/QBINIC"), 8000);
-  EXPECT_NE(tap.WaitFor(greeting, 0, 20), std::string::npos) << "the greeting was not heard";
-  tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.WaitFor("Mais buscas (s/n)?"));
-  tmux.Keys("n");
-  EXPECT_EQ(e2e::WaitForWrittenLine(exitFile, 30), "0\n");
+  install_test::ExpectGreetingHeardAndCleanEnd(program, scratch.path(), "kalimo-install");
 }
 
 }  // namespace

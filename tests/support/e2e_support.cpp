@@ -100,8 +100,12 @@ std::string RunWithDiskAudio(const std::string& program, const std::string& dir,
          Quote(program) + " 2>" + dir + "/stderr; echo $? > " + exitFile + "; sleep 60";
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& outputFile, const std::string& directory, const std::vector<std::string>& unset) {
+namespace {
+
+// Spawn, with standard error to errorFile, or to the output when that is empty.
+pid_t SpawnWithFiles(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                     const std::string& outputFile, const std::string& errorFile, const std::string& directory,
+                     const std::vector<std::string>& unset) {
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -118,12 +122,23 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (errorFile.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   pid_t pid = -1;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+}  // namespace
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::string& outputFile, const std::string& directory, const std::vector<std::string>& unset) {
+  return SpawnWithFiles(argv, env, outputFile, "", directory, unset);
 }
 
 int WaitForExit(pid_t pid, int seconds) {
@@ -141,6 +156,18 @@ int WaitForExit(pid_t pid, int seconds) {
     ::waitpid(pid, nullptr, 0);
   }
   return code;
+}
+
+Finished RunWithoutTerminal(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                            const std::string& scratchDir, int seconds) {
+  const std::string outputFile = scratchDir + "/stdout", errorFile = scratchDir + "/stderr";
+  const pid_t pid = SpawnWithFiles(argv, env, outputFile, errorFile, "", {"DISPLAY", "WAYLAND_DISPLAY"});
+  Finished finished;
+  if (pid < 0) return finished;
+  finished.code = WaitForExit(pid, seconds);
+  finished.output = ReadFile(outputFile);
+  finished.errors = ReadFile(errorFile);
+  return finished;
 }
 
 }  // namespace e2e

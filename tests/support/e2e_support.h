@@ -56,4 +56,17 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
 // not ended in time: it is killed then, by its id, and reaped.
 int WaitForExit(pid_t pid, int seconds);
 
+// What a program run to its end left: its exit code (as WaitForExit gives it) and what it
+// wrote on standard output and on standard error.
+struct Finished {
+  int code = -1;
+  std::string output;
+  std::string errors;
+};
+// Runs argv as a program started by another would be: no terminal (standard input from
+// /dev/null, output and errors to files under scratchDir) and no display (DISPLAY and
+// WAYLAND_DISPLAY unset), with env added; waits for its end.
+Finished RunWithoutTerminal(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                            const std::string& scratchDir, int seconds = 30);
+
 }  // namespace e2e
