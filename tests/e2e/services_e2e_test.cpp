@@ -139,8 +139,8 @@ class ServicesEndToEnd : public ::testing::Test {
 };
 
 TEST_F(ServicesEndToEnd, DuckDuckGoFromTheInstalledDefaults) {
-  // Only the address: the service is the installed defaults' choice.
-  Settings("ENDERECO=" + server_->Base() + "/html/\n");
+  // Only the address: the services are the installed defaults' choice (DuckDuckGo first).
+  Settings("ENDERECO_DUCKDUCKGO=" + server_->Base() + "/html/\n");
   Page("html.first", FixtureText("duckduckgo_first.html"));
   Page("html.s10", FixtureText("duckduckgo_later.html"));
   StartProgram();
