@@ -136,7 +136,14 @@ TEST_F(NaveloEndToEnd, ALocalPageIsShownAndReadALinkFollowedAndLeftAgain) {
 }
 
 TEST_F(NaveloEndToEnd, TavirelsEnterStartsTheNaveloBesideItAndComesBackToTheMenu) {
-  const std::string url = "file://" + root_ + "/paginas/artigo.html";
+  // The result's page on a web server (a result's address must be a web address to be opened).
+  fs::create_directories(root_ + "/sitio");
+  for (const auto& [name, page] : {std::pair{"artigo", kArticle}, std::pair{"segunda", kSecond}}) {
+    std::ofstream(root_ + "/sitio/paginas_" + name + ".html.first") << page;
+    std::ofstream(root_ + "/sitio/paginas_" + name + ".html.first.type") << "text/html; charset=utf-8";
+  }
+  testserver::StandInServer site(root_ + "/sitio");
+  const std::string url = site.Base() + "/paginas/artigo.html";
   server_.QueueBytes(SearchAnswer({JsonResult("Artigo de teste", "Sobre gatos", url)}));
   Start(Quote(TAVIREL_PROGRAM));
   ASSERT_TRUE(tmux_.WaitFor("deseja buscar?", 0, 10));
@@ -243,8 +250,8 @@ TEST_F(NaveloEndToEnd, AFirstPageThatCannotBeFetchedIsToldAndEscOrAltF4Ends) {
     std::string shown;
     const char* key;  // that ends navelo
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(testserver::UnusedPort()) + "/", "N\xC3\xA3o consegui me conectar ao site.",
-       "Escape"},
+      {"http://127.0.0.1:" + std::to_string(testserver::UnusedPort()) + "/",
+       "N\xC3\xA3o consegui me conectar ao site: o servidor n\xC3\xA3o respondeu.", "Escape"},
       {"https://localhost:" + std::to_string(secure.Port()) + "/", "Falha na conex\xC3\xA3o segura com o site", "Escape"},
       {root_ + "/nada.html", "Arquivo n\xC3\xA3o encontrado.", "M-F4"},
   };
