@@ -23,9 +23,8 @@ constexpr int kFastestSpeed = 5;
 constexpr int kDefaultPausePeriod = 250;
 constexpr int kDefaultPauseComma = 150;
 constexpr int kDefaultPauseColon = 200;
-// Engines other than type 4 take rates up to 10; a larger configured rate means their default.
+// Engines other than eSpeak NG take rates up to 10; a larger configured rate means their default.
 constexpr int kLargestOtherRate = 10;
-constexpr int kRateScaleType = 4;
 constexpr size_t kMaxDbName = 8;
 
 std::string WithBackslash(std::string dir) {
@@ -102,10 +101,9 @@ void SpeechStart(int speed, const std::string& messageDir) {
     int rate = settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", "VELOCIDADE")).value;
     const int pitch = settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", "TOM")).value;
     const int type = settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", "TIPOSAPI")).value;
-    if (type != kRateScaleType && rate > kLargestOtherRate) rate = 0;
-    // A failed open is silent: the own route speaks.
+    if (type != kEspeakType && rate > kLargestOtherRate) rate = 0;
+    // A failed open is silent: the own route speaks. The open remembers the type in SynthType.
     SynthActive = SynthOpen(voice, rate, pitch, std::string(), type);
-    SynthType = type;
   }
 }
 

@@ -201,6 +201,14 @@ void Feed() {
 
 void OnWake() { Feed(); }
 
+class EspeakEngine final : public SpeechEngine {
+ public:
+  ~EspeakEngine() override { EspeakClose(); }
+  void Speak(std::string_view text) override { EspeakSpeak(text); }
+  bool Busy(int mode) override { return EspeakBusy(mode); }
+  void Stop() override { EspeakStop(); }
+};
+
 bool IsBrazilian(const espeak_VOICE* voice) {
   return voice->identifier && std::strstr(voice->identifier, "pt-BR") != nullptr;
 }
@@ -260,6 +268,11 @@ bool EspeakOpen(int voice, int rate, int pitch, const std::string& outputFile) {
   engine.open = true;
   console::SetSynthWakeHandler(OnWake);
   return true;
+}
+
+std::unique_ptr<SpeechEngine> OpenEspeakEngine(int voice, int rate, int pitch, const std::string& outputFile) {
+  if (!EspeakOpen(voice, rate, pitch, outputFile)) return nullptr;
+  return std::make_unique<EspeakEngine>();
 }
 
 void EspeakClose() {

@@ -150,6 +150,22 @@ bool Outstanding(Connection& connection) {
 
 }  // namespace
 
+namespace {
+
+class SpeechdEngine final : public SpeechEngine {
+ public:
+  explicit SpeechdEngine(SpeechdAdapter adapter) : adapter_(adapter) {}
+  ~SpeechdEngine() override { SpeechdClose(adapter_); }
+  void Speak(std::string_view text) override { SpeechdSpeak(adapter_, text); }
+  bool Busy(int) override { return SpeechdBusy(adapter_); }
+  void Stop() override { SpeechdStop(adapter_); }
+
+ private:
+  SpeechdAdapter adapter_;
+};
+
+}  // namespace
+
 bool SpeechdOpen(SpeechdAdapter adapter, int voice, int rate, const std::string& outputFile) {
   Connection& connection = Of(adapter);
   SpeechdClose(adapter);
@@ -208,6 +224,12 @@ bool SpeechdOpen(SpeechdAdapter adapter, int voice, int rate, const std::string&
 }
 
 void SpeechdClose(SpeechdAdapter adapter) { Disconnect(Of(adapter)); }
+
+std::unique_ptr<SpeechEngine> OpenSpeechdEngine(SpeechdAdapter adapter, int voice, int rate,
+                                                const std::string& outputFile) {
+  if (!SpeechdOpen(adapter, voice, rate, outputFile)) return nullptr;
+  return std::make_unique<SpeechdEngine>(adapter);
+}
 
 void SpeechdSpeak(SpeechdAdapter adapter, std::string_view text) {
   Connection& connection = Of(adapter);
