@@ -37,6 +37,11 @@ bool SettingOn(const std::string& value) {
   return !value.empty() && std::toupper(static_cast<unsigned char>(value[0])) != 'N';
 }
 
+// A yes/no setting that is off only when it begins with N.
+bool SettingOff(const std::string& value) {
+  return !value.empty() && std::toupper(static_cast<unsigned char>(value[0])) == 'N';
+}
+
 std::string SpeedKey(const char* key, int speed) { return key + std::to_string(speed); }
 
 int ValueOr(const std::string& text, int fallback) {
@@ -80,6 +85,7 @@ void SpeechStart(int speed, const std::string& messageDir) {
   if (speed <= 0) speed = settings::IniIntegerValue(settings::ReadIniValue("TRADUTOR", "VELOCIDADE")).value;
   if (speed < kSlowestSpeed || speed > kFastestSpeed) speed = kDefaultSpeed;
   LoadSpeedSettings(speed);
+  SpeechSpeed = speed;
 
   ConnectOwnVoice();
   const int code = diphone::DiphoneInit();
@@ -104,7 +110,17 @@ void SpeechStart(int speed, const std::string& messageDir) {
     if (type != kEspeakType && rate > kLargestOtherRate) rate = 0;
     // A failed open is silent: the own route speaks. The open remembers the type in SynthType.
     SynthActive = SynthOpen(voice, rate, pitch, std::string(), type);
+    // The five speeds are every voice's, not only the own one's.
+    if (SynthActive) SynthSetSpeed(speed);
   }
+  // Absent: on. The field editor's F4 keeps its switch for the run in the same setting.
+  EchoTyping = !SettingOff(settings::ReadIniValue("TRADUTOR", "ECO"));
+}
+
+void RestartSpeech() {
+  const std::string dir = MessageDir;
+  SpeechEnd();
+  SpeechStart(SpeechSpeed, dir);
 }
 
 void SpeechEnd() {

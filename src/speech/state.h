@@ -11,6 +11,7 @@ extern int SynthType;            // engine type of the latest SynthOpen (4 at st
 extern bool SynthHandedText;     // the engine was handed text since the last WaitSynthDone
 extern bool StopRequested;       // set by StopSpeech, ends Speak's loop
 extern bool EchoTyping;          // the field editor speaks typed characters
+extern int SpeechSpeed;          // 1 ... 5, the speed SpeechStart started with (3 before it)
 extern int PausePeriod, PauseComma, PauseColon;  // milliseconds
 
 }  // namespace speech

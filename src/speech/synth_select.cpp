@@ -61,6 +61,10 @@ void SynthStop() {
   if (selector.engine) selector.engine->Stop();
 }
 
+void SynthSetSpeed(int speed) {
+  if (selector.engine) selector.engine->SetSpeed(speed);
+}
+
 void SynthSilence() {
   if (SynthBusy(0) || (selector.engine && selector.engine->StopsWhenQuiet())) SynthStop();
 }

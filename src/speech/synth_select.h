@@ -21,6 +21,8 @@ void SynthSpeak(std::string_view text);
 // Serves the waiting messages, then asks the engine (false when none is open).
 bool SynthBusy(int mode);
 void SynthStop();
+// The speech speed 1 ... 5 for the open engine (SpeechStart applies the speed in use).
+void SynthSetSpeed(int speed);
 // Speech's stop: the engine is stopped when it is busy, and always when it asks for it.
 void SynthSilence();
 

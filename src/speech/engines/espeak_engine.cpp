@@ -207,6 +207,14 @@ class EspeakEngine final : public SpeechEngine {
   void Speak(std::string_view text) override { EspeakSpeak(text); }
   bool Busy(int mode) override { return EspeakBusy(mode); }
   void Stop() override { EspeakStop(); }
+  void SetSpeed(int speed) override {
+    const int wordsPerMinute =
+        std::clamp(static_cast<int>(openedRate_ * SpeedTempo(speed) + 0.5), espeakRATE_MINIMUM, espeakRATE_MAXIMUM);
+    if (espeak_SetParameter(espeakRATE, wordsPerMinute, 0) == EE_OK) engine.choice.rate = wordsPerMinute;
+  }
+
+ private:
+  int openedRate_ = engine.choice.rate;
 };
 
 bool IsBrazilian(const espeak_VOICE* voice) {

@@ -1,5 +1,6 @@
 #include "speech/engines/ptvoice_engine.h"
 
+#include "ptvoice/engine.h"
 #include "ptvoice/notice.h"
 #include "ptvoice/voice.h"
 #include "speech/speak.h"
@@ -25,6 +26,12 @@ class PortugueseVoiceEngine final : public SpeechEngine {
   bool Busy(int) override { return ptvoice::PtVoiceBusy(); }
   void Stop() override { ptvoice::PtVoiceStop(); }
   bool StopsWhenQuiet() const override { return true; }
+  void SetSpeed(int speed) override {
+    ptvoice::PtEngineSetFactors(ptvoice::PtEnginePitchFactor(), openedDuration_ / SpeedTempo(speed));
+  }
+
+ private:
+  double openedDuration_ = ptvoice::PtEngineDurationFactor();
 };
 
 }  // namespace
