@@ -15,7 +15,9 @@ namespace {
 struct SelectorState {
   std::unique_ptr<engines::SpeechEngine> engine;  // nothing while no engine is open
 };
-SelectorState selector;
+// Never destroyed: closing an engine at the end of the process would reach into the state of
+// the modules below it, which may be gone by then. SpeechEnd closes it in an orderly end.
+SelectorState& selector = *new SelectorState;
 
 constexpr int kQuietPollMilliseconds = 50;
 
