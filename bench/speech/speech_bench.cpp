@@ -7,6 +7,9 @@
 //   to the hand-over of the first block (the speech layer's own work); "sdl": to the SDL
 //   callback taking the first sample, on SDL's "dummy" driver with the stream still open from
 //   the last sound (set SDL_AUDIODRIVER to measure another). Budget: 5 ms.
+// SpeakToFirstBlockPortugueseVoice: Speak of a sentence of about 100 characters through the
+//   synthesizer selector with the Portuguese voice open (our renderer, the built data) to the
+//   first block handed to the wave player (the capture device). Budget: 10 ms.
 // SpokenNumber: fifteen-digit numbers as words. Budget: over a million a second.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +29,8 @@
 #include "settings/ini.h"
 #include "speech/numbers.h"
 #include "speech/speak.h"
+#include "speech/state.h"
+#include "speech/synth_select.h"
 #include "sound/wave.h"
 
 namespace {
@@ -104,6 +109,46 @@ void SpeakToFirstSampleSdl(benchmark::State& state) {
   state.SetLabel("sdl");
 }
 BENCHMARK(SpeakToFirstSampleSdl)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// A search result of about 100 characters, Windows-1252.
+const std::string kSentence =
+    "Previs\xE3o do tempo para S\xE3o Paulo: sol com algumas nuvens e m\xE1xima de 28 graus no fim de semana.";
+
+void SpeakToFirstBlockPortugueseVoice(benchmark::State& state) {
+  if (!StartSpeechOnce()) {
+    state.SkipWithError("no built speech data");
+    return;
+  }
+  sound::WaveStop();
+  platform::UseCaptureAudio();
+  if (!speech::SynthOpen(0, 0, 0, "", 3)) {
+    state.SkipWithError("the Portuguese voice did not open (built data and our renderer needed)");
+    return;
+  }
+  speech::SynthActive = true;
+  for (auto _ : state) {
+    sound::WaveStop();
+    speech::SynthStop();
+    platform::CaptureClear();
+    platform::CaptureOnQueue([](size_t) {
+      if (firstQueued == 0) firstQueued = platform::AudioClockNow();
+    });
+    firstQueued = 0;
+    const int64_t start = platform::AudioClockNow();
+    speech::Speak(kSentence);
+    if (firstQueued == 0) {
+      state.SkipWithError("nothing reached the device");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(firstQueued - start) / 1e9);
+  }
+  speech::SynthStop();
+  sound::WaveStop();
+  speech::SynthClose();
+  speech::SynthActive = false;
+  platform::CaptureClear();
+}
+BENCHMARK(SpeakToFirstBlockPortugueseVoice)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void SpokenNumber(benchmark::State& state) {
   std::mt19937_64 random(20260611);

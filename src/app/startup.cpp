@@ -13,6 +13,7 @@
 #include "net/tcp.h"
 #include "speech/config.h"
 #include "ui/editor.h"
+#include "ui/settings_menu.h"
 #include "settings/ini.h"
 #include "speech/speak.h"
 
@@ -28,6 +29,28 @@ void WriteKeyAndLineEnd(uint8_t key) {
   console::WriteLn();
 }
 
+// The greeting with the version behind it, naming the service in use.
+void SayGreeting() {
+  console::TextBackground(1);
+  SayMessage(ServiceMessageKey("QBINIC"), 0);
+  speech::SayWriteLn(kProgramVersion);
+  console::TextBackground(0);
+}
+
+// F9 at a question: the settings menu from the question's row down; afterwards the question is
+// asked again there. A new service is named at once: the greeting on row 1 says it.
+void OpenSettings(int row) {
+  const SearchService before = ReadSearchService();
+  ClearFromLine(row);
+  ui::SettingsMenu(row);
+  if (ReadSearchService() != before) {
+    console::GotoXY(1, 1);
+    console::ClrEol();
+    SayGreeting();
+  }
+  ClearFromLine(row);
+}
+
 }  // namespace
 
 void StartUp() {
@@ -35,10 +58,7 @@ void StartUp() {
   std::string dir = settings::ReadIniValue("TAVIREL", "TAVIRELDIR");
   if (dir.empty()) dir = kDefaultSoundDir;
   speech::SpeechStart(0, dir);
-  console::TextBackground(1);
-  SayMessage(ServiceMessageKey("QBINIC"), 0);
-  speech::SayWriteLn(kProgramVersion);
-  console::TextBackground(0);
+  SayGreeting();
   // The daily limit is the original service's; the others are not announced with one.
   if (ReadSearchService() == SearchService::kGoogle) SayMessage("QBLIMIT", 1);
   console::WriteLn();
@@ -52,14 +72,28 @@ void SearchOnce() {
   std::string query;
   int level = 0;
 
-  console::TextBackground(1);
-  SayMessage(ServiceMessageKey("QBOQUE"), 1);
-  console::TextBackground(0);
-  query = ui::ReadLineEcho();
+  for (;;) {
+    const int row = console::WhereY();
+    console::TextBackground(1);
+    SayMessage(ServiceMessageKey("QBOQUE"), 1);
+    console::TextBackground(0);
+    int endingKey = 0;
+    query = ui::ReadLineEcho(endingKey, query);  // after the settings, what was typed is offered again
+    if (endingKey != ui::kSettingsKey) break;
+    OpenSettings(row);
+  }
   if (query.empty()) return;
 
-  SayMessage("QBBUSBRA", 0);
-  const uint8_t key = ui::ReadKeyEcho();
+  uint8_t key = 0;
+  for (;;) {
+    const int row = console::WhereY();
+    SayMessage("QBBUSBRA", 0);
+    key = ui::ReadKeyEcho();
+    if (key != 0) break;
+    // An extended key: its code is taken here, so that it does not turn up in the next answer.
+    if (console::ReadKey() != ui::kSettingsKey) break;
+    OpenSettings(row);
+  }
   if (key == 27) {
     SayMessage("QBDESIST", 1);
     return;
@@ -67,8 +101,13 @@ void SearchOnce() {
   WriteKeyAndLineEnd(key);
   if (UpperAscii(key) == 'S') query = "site:br " + query;
 
-  SayMessage("QBNIVEL", 0);
-  ui::ReadNumberEcho(level);
+  for (;;) {
+    const int row = console::WhereY();
+    SayMessage("QBNIVEL", 0);
+    level = 0;
+    if (ui::ReadNumberEcho(level) != ui::kSettingsKey) break;
+    OpenSettings(row);
+  }
   if (level < 1) {
     SayMessage("QBDESIST", 1);
     return;

@@ -11,6 +11,7 @@
 #include "ui/editor.h"
 #include "ui/menu.h"
 #include "ui/review.h"
+#include "ui/settings_menu.h"
 
 namespace navelo {
 
@@ -559,6 +560,11 @@ bool HandleKey(uint8_t key, uint8_t extended) {
       case kInsert: ReadToEnd(); break;
       case kCtrlF9:
         if (console::AltDown()) ui::ScreenReview();
+        break;
+      case ui::kSettingsKey:
+        ui::SettingsMenu(kFirstTextRow);
+        DrawScreen();
+        SayCurrentRow();
         break;
       default: break;
     }

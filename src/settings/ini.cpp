@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
+#include "settings/ini_syntax.h"
 
 namespace settings {
 
@@ -14,11 +16,15 @@ std::string StartDir;
 namespace {
 
 constexpr size_t kMaxValueLength = 254;
-constexpr std::uintmax_t kMaxIniFileSize = 1 << 20;  // a settings file is a few kilobytes
+
+struct RunSetting {
+  std::string section, key, value;
+};
 
 struct IniState {
   bool defaultsOverridden = false;
   std::string defaultsPath;  // native; empty: no defaults layer
+  std::vector<RunSetting> runValues;  // above the file, for the rest of the run
 };
 IniState iniState;
 
@@ -43,46 +49,14 @@ std::string DefaultsPath() {
 
 std::string SystemIniPath() { return FindIniIn(platform::UserConfigDir()); }
 
-// Windows-1252 letters compare without case: A-Z and the accented capitals 0xC0-0xDE
-// (0xD7, the multiplication sign, has no lower-case partner).
-unsigned char FoldCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-  return c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-std::string_view Trim(std::string_view text) {
-  size_t first = 0, last = text.size();
-  while (first < last && (text[first] == ' ' || text[first] == '\t' || text[first] == '\r')) ++first;
-  while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\r')) --last;
-  return text.substr(first, last - first);
-}
-
-// The file's text in Windows-1252. Files written on Linux are usually UTF-8: a file that is
-// valid UTF-8 with characters beyond ASCII is converted, anything else is taken as it is.
+// The file's text in Windows-1252 (files written on Linux are usually UTF-8).
 std::optional<std::string> LoadIniText(const std::string& nativePath) {
   if (!IsRegularFile(nativePath)) return std::nullopt;
   std::error_code error;
-  if (std::filesystem::file_size(nativePath, error) > kMaxIniFileSize || error) return std::nullopt;
+  if (std::filesystem::file_size(nativePath, error) > kMaxIniFileBytes || error) return std::nullopt;
   std::ifstream in(nativePath, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  bool highBytes = false;
-  for (unsigned char c : text) highBytes |= c >= 0x80;
-  if (highBytes) {
-    std::string converted = platform::Utf8ToCp1252(text);
-    if (!converted.empty()) text = converted;
-  }
-  return text;
+  return IniTextAsCp1252(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 // The value of key in the first section named section; nullopt when absent.
@@ -93,21 +67,15 @@ std::optional<std::string> FindValue(const std::string& text, std::string_view s
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
-    std::string_view line = Trim(std::string_view(text).substr(pos, end - pos));
+    const IniLine line = ParseIniLine(std::string_view(text).substr(pos, end - pos));
     pos = end + 1;
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
+    if (line.kind == IniLine::Kind::kSection) {
       if (inSection) return std::nullopt;  // only the first section of that name counts
-      size_t close = line.find(']');
-      std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
-      inSection = !sectionSeen && SameName(name, section);
+      inSection = !sectionSeen && SameIniName(line.name, section);
       sectionSeen |= inSection;
-      continue;
+    } else if (inSection && line.kind == IniLine::Kind::kKey && SameIniName(line.name, key)) {
+      return std::string(line.value);
     }
-    if (!inSection) continue;
-    size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    if (SameName(Trim(line.substr(0, equals)), key)) return std::string(Trim(line.substr(equals + 1)));
   }
   return std::nullopt;
 }
@@ -119,8 +87,16 @@ std::optional<std::string> ReadFrom(const std::string& nativePath, std::string_v
   return FindValue(*text, section, key);
 }
 
+std::optional<std::string> RunValue(std::string_view section, std::string_view key) {
+  for (const RunSetting& setting : iniState.runValues) {
+    if (SameIniName(setting.section, section) && SameIniName(setting.key, key)) return setting.value;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> ReadLayered(const std::string& filePath, std::string_view section, std::string_view key) {
   if (section.empty()) section = "KALIMO";
+  if (std::optional<std::string> value = RunValue(section, key)) return value;
   if (std::optional<std::string> value = ReadFrom(filePath, section, key)) return value;
   return ReadFrom(DefaultsPath(), section, key);
 }
@@ -185,6 +161,22 @@ void SetIniDefaultsFile(const std::string& path) {
   iniState.defaultsPath = path;
 }
 
-void ResetIniDefaultsFile() { iniState = IniState{}; }
+void ResetIniDefaultsFile() {
+  iniState.defaultsOverridden = false;
+  iniState.defaultsPath.clear();
+}
+
+void SetRunValue(std::string_view section, std::string_view key, std::string_view value) {
+  if (section.empty()) section = "KALIMO";
+  for (RunSetting& setting : iniState.runValues) {
+    if (SameIniName(setting.section, section) && SameIniName(setting.key, key)) {
+      setting.value = value;
+      return;
+    }
+  }
+  iniState.runValues.push_back(RunSetting{std::string(section), std::string(key), std::string(value)});
+}
+
+void ForgetRunValues() { iniState.runValues.clear(); }
 
 }  // namespace settings

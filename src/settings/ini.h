@@ -30,4 +30,11 @@ std::string IniFilePath();
 void SetIniDefaultsFile(const std::string& path);
 void ResetIniDefaultsFile();
 
+// A value that holds for the rest of the run above the settings file and the defaults: a
+// choice the user made while the program runs, also when it could not be saved, and what the
+// field editor's F4 switched. An empty section means "KALIMO".
+void SetRunValue(std::string_view section, std::string_view key, std::string_view value);
+// Forgets every such value (tests).
+void ForgetRunValues();
+
 }  // namespace settings

@@ -8,6 +8,9 @@ namespace speech {
 // Starts speech; ends the program when the diphone synthesizer cannot start.
 void SpeechStart(int speed, const std::string& messageDir);
 void SpeechEnd();
+// Speech ended and started again at the speed in use, with the settings as they now are (a
+// voice chosen while the program runs).
+void RestartSpeech();
 void LoadSpeedSettings(int speed);
 void SetVoiceParams(int cut, int minimum, int wordPause, bool fast, bool cutPeriods);
 // Hands the own voice the player for its full buffers (also done by SetInitialVoiceParams and

@@ -59,8 +59,7 @@ const bool waitingSoundPrepared = PrepareWaitingSound();
 void StopSpeech() {
   sound::WaveStop();
   StopRequested = true;
-  // The Portuguese voice (type 3) is always told to stop.
-  if (SynthActive && (SynthBusy(0) || SynthType == 3)) SynthStop();
+  if (SynthActive) SynthSilence();
   platform::PostMessage(platform::Message{platform::kMsgSpeechWake, 0, 0});
 }
 

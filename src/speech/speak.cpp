@@ -28,6 +28,7 @@ constexpr int kPauseStep = 50;  // milliseconds
 
 struct SpeakState {
   PauseObserver pauseObserver = nullptr;
+  SpeakObserver speakObserver = nullptr;
 };
 SpeakState speakState;
 
@@ -167,6 +168,7 @@ void SpeakOwnRoute(std::string_view text) {
 }  // namespace
 
 void Speak(std::string_view text) {
+  if (speakState.speakObserver) speakState.speakObserver(text);
   if (SynthActive) {
     // The engine reads numbers and punctuation itself.
     WaitWhileSpeechBusy();
@@ -242,6 +244,8 @@ void SpeechPause(int milliseconds) {
 }
 
 void SetPauseObserver(PauseObserver observer) { speakState.pauseObserver = observer; }
+
+void SetSpeakObserver(SpeakObserver observer) { speakState.speakObserver = observer; }
 
 std::string UpperCaseText(std::string_view text) {
   std::string out(text);

@@ -19,6 +19,9 @@ void SpeechPause(int milliseconds);
 // Told the length of every SpeechPause before it is waited (tests; nullptr: nobody).
 using PauseObserver = void (*)(int milliseconds);
 void SetPauseObserver(PauseObserver observer);
+// Told every text Speak is given, whichever route speaks it (tests; nullptr: nobody).
+using SpeakObserver = void (*)(std::string_view text);
+void SetSpeakObserver(SpeakObserver observer);
 std::string UpperCaseText(std::string_view text);
 
 void StopSpeech();

@@ -23,9 +23,8 @@ constexpr int kFastestSpeed = 5;
 constexpr int kDefaultPausePeriod = 250;
 constexpr int kDefaultPauseComma = 150;
 constexpr int kDefaultPauseColon = 200;
-// Engines other than type 4 take rates up to 10; a larger configured rate means their default.
+// Engines other than eSpeak NG take rates up to 10; a larger configured rate means their default.
 constexpr int kLargestOtherRate = 10;
-constexpr int kRateScaleType = 4;
 constexpr size_t kMaxDbName = 8;
 
 std::string WithBackslash(std::string dir) {
@@ -36,6 +35,11 @@ std::string WithBackslash(std::string dir) {
 // A yes/no setting that is on unless it is empty or begins with N.
 bool SettingOn(const std::string& value) {
   return !value.empty() && std::toupper(static_cast<unsigned char>(value[0])) != 'N';
+}
+
+// A yes/no setting that is off only when it begins with N.
+bool SettingOff(const std::string& value) {
+  return !value.empty() && std::toupper(static_cast<unsigned char>(value[0])) == 'N';
 }
 
 std::string SpeedKey(const char* key, int speed) { return key + std::to_string(speed); }
@@ -81,6 +85,7 @@ void SpeechStart(int speed, const std::string& messageDir) {
   if (speed <= 0) speed = settings::IniIntegerValue(settings::ReadIniValue("TRADUTOR", "VELOCIDADE")).value;
   if (speed < kSlowestSpeed || speed > kFastestSpeed) speed = kDefaultSpeed;
   LoadSpeedSettings(speed);
+  SpeechSpeed = speed;
 
   ConnectOwnVoice();
   const int code = diphone::DiphoneInit();
@@ -102,11 +107,20 @@ void SpeechStart(int speed, const std::string& messageDir) {
     int rate = settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", "VELOCIDADE")).value;
     const int pitch = settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", "TOM")).value;
     const int type = settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", "TIPOSAPI")).value;
-    if (type != kRateScaleType && rate > kLargestOtherRate) rate = 0;
-    // A failed open is silent: the own route speaks.
+    if (type != kEspeakType && rate > kLargestOtherRate) rate = 0;
+    // A failed open is silent: the own route speaks. The open remembers the type in SynthType.
     SynthActive = SynthOpen(voice, rate, pitch, std::string(), type);
-    SynthType = type;
+    // The five speeds are every voice's, not only the own one's.
+    if (SynthActive) SynthSetSpeed(speed);
   }
+  // Absent: on. The field editor's F4 keeps its switch for the run in the same setting.
+  EchoTyping = !SettingOff(settings::ReadIniValue("TRADUTOR", "ECO"));
+}
+
+void RestartSpeech() {
+  const std::string dir = MessageDir;
+  SpeechEnd();
+  SpeechStart(SpeechSpeed, dir);
 }
 
 void SpeechEnd() {

@@ -9,6 +9,7 @@ int SynthType = 4;
 bool SynthHandedText = true;
 bool StopRequested = false;
 bool EchoTyping = true;
+int SpeechSpeed = 3;
 int PausePeriod = 0, PauseComma = 0, PauseColon = 0;
 
 }  // namespace speech

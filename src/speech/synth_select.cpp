@@ -1,79 +1,74 @@
 #include "speech/synth_select.h"
 
+#include <memory>
+
 #include "console/keyboard.h"
-#include "ptvoice/notice.h"
-#include "ptvoice/voice.h"
-#include "speech/engines/external_engines.h"
-#include "speech/speak.h"
+#include "speech/engines/engine.h"
+#include "speech/engines/espeak_engine.h"
+#include "speech/engines/ptvoice_engine.h"
+#include "speech/engines/speechd_engine.h"
 #include "speech/state.h"
 
 namespace speech {
 namespace {
 
 struct SelectorState {
-  int engineType = 4;
+  std::unique_ptr<engines::SpeechEngine> engine;  // nothing while no engine is open
 };
-SelectorState selector;
+// Never destroyed: closing an engine at the end of the process would reach into the state of
+// the modules below it, which may be gone by then. SpeechEnd closes it in an orderly end.
+SelectorState& selector = *new SelectorState;
 
-constexpr int kPortugueseVoice = 3;
 constexpr int kQuietPollMilliseconds = 50;
 
-// The Portuguese voice's notices (a faulty prosody file) are spoken by the own route while
-// the voice opens, and heard to the end before loading goes on.
-void SpeakVoiceNotice(std::string_view text) {
-  const bool wasActive = SynthActive;
-  SynthActive = false;
-  Speak(text);
-  WaitWhileSpeechBusy();
-  SynthActive = wasActive;
+// The only place where a type number chooses an engine.
+std::unique_ptr<engines::SpeechEngine> OpenEngine(int type, int voice, int rate, int pitch,
+                                                  const std::string& outputFile) {
+  switch (type) {
+    case kPortugueseVoiceType:
+      return engines::OpenPortugueseVoiceEngine(voice, rate, pitch, outputFile);
+    case kSpeechServerType:
+      return engines::OpenSpeechdEngine(engines::SpeechdAdapter::kType5, voice, rate, outputFile);  // no pitch
+    case kSecondSpeechServerType:
+      return engines::OpenSpeechdEngine(engines::SpeechdAdapter::kType54, voice, rate, outputFile);
+    default:
+      return engines::OpenEspeakEngine(voice, rate, pitch, outputFile);
+  }
 }
 
 }  // namespace
 
 bool SynthOpen(int voice, int rate, int pitch, const std::string& outputFile, int type) {
-  selector.engineType = type;
-  bool opened = false;
-  if (type == kPortugueseVoice) {
-    ptvoice::SetNoticeSpeaker(SpeakVoiceNotice);
-    opened = ptvoice::PtVoiceOpen(voice, rate, pitch, outputFile);
-  } else {
-    opened = engines::ExternalOpen(type, voice, rate, pitch, outputFile);
-  }
+  selector.engine.reset();  // one engine at a time
+  SynthType = type;
+  selector.engine = OpenEngine(type, voice, rate, pitch, outputFile);
+  if (!selector.engine) return false;
   // The engine may still be saying something after opening; the caller gets a quiet engine.
-  if (opened) {
-    while (SynthBusy(1)) console::Delay(kQuietPollMilliseconds);
-  }
-  return opened;
+  while (SynthBusy(1)) console::Delay(kQuietPollMilliseconds);
+  return true;
 }
 
-void SynthClose() {
-  if (selector.engineType == kPortugueseVoice) {
-    ptvoice::PtVoiceClose();
-  } else {
-    engines::ExternalClose(selector.engineType);
-  }
-}
+void SynthClose() { selector.engine.reset(); }
 
 void SynthSpeak(std::string_view text) {
-  if (selector.engineType == kPortugueseVoice) {
-    ptvoice::PtVoiceSpeak(text);
-  } else {
-    engines::ExternalSpeak(selector.engineType, text);
-  }
+  if (selector.engine) selector.engine->Speak(text);
 }
 
 bool SynthBusy(int mode) {
   console::PumpMessages();
-  if (selector.engineType == kPortugueseVoice) return ptvoice::PtVoiceBusy();
-  return engines::ExternalBusy(selector.engineType, mode);
+  return selector.engine && selector.engine->Busy(mode);
 }
 
 void SynthStop() {
-  if (selector.engineType == kPortugueseVoice) {
-    ptvoice::PtVoiceStop();
-  } else {
-    engines::ExternalStop(selector.engineType);
-  }
+  if (selector.engine) selector.engine->Stop();
+}
+
+void SynthSetSpeed(int speed) {
+  if (selector.engine) selector.engine->SetSpeed(speed);
+}
+
+void SynthSilence() {
+  if (SynthBusy(0) || (selector.engine && selector.engine->StopsWhenQuiet())) SynthStop();
 }
 
 }  // namespace speech

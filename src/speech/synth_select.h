@@ -1,14 +1,29 @@
-// The synthesizer selector: external speech engines behind one set of operations.
+// The synthesizer selector: the open external speech engine behind one set of operations.
+// SynthOpen builds the engine that the type number names; every other operation talks to that
+// engine alone.
 #pragma once
 #include <string>
 #include <string_view>
 
 namespace speech {
 
+// Engine type numbers of the setting TIPOSAPI (section SERVFALA).
+constexpr int kPortugueseVoiceType = 3;
+constexpr int kEspeakType = 4;  // also every type no other engine claims
+constexpr int kSpeechServerType = 5;        // speech-dispatcher
+constexpr int kSecondSpeechServerType = 54;  // speech-dispatcher through the module MODULO54
+
+// Closes the engine that is open, remembers the type in SynthType (also when the open fails)
+// and opens the engine of that type; true when it is ready and quiet.
 bool SynthOpen(int voice, int rate, int pitch, const std::string& outputFile, int type);
 void SynthClose();
 void SynthSpeak(std::string_view text);
+// Serves the waiting messages, then asks the engine (false when none is open).
 bool SynthBusy(int mode);
 void SynthStop();
+// The speech speed 1 ... 5 for the open engine (SpeechStart applies the speed in use).
+void SynthSetSpeed(int speed);
+// Speech's stop: the engine is stopped when it is busy, and always when it asks for it.
+void SynthSilence();
 
 }  // namespace speech

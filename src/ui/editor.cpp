@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "settings/ini.h"
 #include "speech/config.h"
 #include "speech/numbers.h"
 #include "speech/speak.h"
@@ -187,10 +188,7 @@ bool ExtendedCommand(EditorField& f, int code) {
       }
       SayNextWord(f);
       return false;
-    case kF4:
-      speech::EchoTyping = !speech::EchoTyping;
-      speech::PlayRecorded(speech::EchoTyping ? "_FALACI" : "_FALDLG");
-      return false;
+    case kF4: SwitchEcho(!speech::EchoTyping); return false;
     case kF8: speech::SayTime(); return false;
     case kF12: OpenItemUnderCursor(f); return false;
     case kHome: f.cursor = 1; return false;
@@ -443,6 +441,12 @@ int EditField(std::string& text, int x, int y, bool editable, int width, int max
   const size_t last = f.s.find_last_not_of(' ');
   text = last == std::string::npos ? std::string() : f.s.substr(0, last + 1);
   return f.code;
+}
+
+void SwitchEcho(bool on) {
+  speech::EchoTyping = on;
+  settings::SetRunValue("TRADUTOR", "ECO", on ? "S" : "N");
+  speech::PlayRecorded(on ? "_FALACI" : "_FALDLG");
 }
 
 }  // namespace ui

@@ -12,9 +12,20 @@ namespace ui {
 uint8_t ReadKeyEcho();
 // A line typed at the cursor; Esc erases it from the screen and gives an empty text.
 std::string ReadLineEcho();
+// The same, starting with initial (the first key typed replaces it) and telling which key
+// ended the line: Enter 13, Esc 27, or an extended key's code such as kSettingsKey.
+std::string ReadLineEcho(int& endingKey, std::string_view initial);
 // A line typed at the cursor; when it holds more than blanks, variable becomes the number at
-// its start (0 when it starts with none). Esc does not cancel.
-void ReadNumberEcho(int& variable);
+// its start (0 when it starts with none). Esc does not cancel. Returns the key that ended
+// the line.
+int ReadNumberEcho(int& variable);
+// A line typed at the cursor that is neither shown nor spoken (a key of a service): a star on
+// the screen and a click for each character; Backspace takes the last one away, Ctrl+Y all of
+// them, Ctrl+V and Shift+Insert paste. False when the user left with Esc.
+bool ReadSecretLine(std::string& text);
+
+// The extended code of F9, which opens the settings menu from the dialogue's questions.
+constexpr int kSettingsKey = 67;
 
 // The field editor. text comes in as the field's first content and goes out without trailing
 // blanks; x, y are the 1-based column and row in the text window. Returns the key code that
@@ -53,6 +64,9 @@ void WordRight(EditorField& field);
 std::string ItemUnderCursor(const EditorField& field);
 // Opens an address or file with its program, never through a shell. Silent when it fails.
 void OpenItem(const std::string& item);
+// The echo of typed characters on or off for the rest of the run (also across a restart of
+// speech), announced as the editor's F4 announces it.
+void SwitchEcho(bool on);
 // Telephone tones for the digits, "#" and "*" of text; "," waits a second.
 void PlayDialTones(std::string_view text);
 

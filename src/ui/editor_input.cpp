@@ -11,17 +11,19 @@
 namespace ui {
 namespace {
 
-constexpr int kLineLength = 255;
+constexpr size_t kLineLength = 255;
 
 // Edits a line at the cursor; the field is two columns narrower than the room to the window's
 // right edge (78 for column 1 of an 80-column window).
 int EditLineAtCursor(std::string& text, int& x, int& y) {
   x = console::WhereX();
   y = console::WhereY();
-  text.clear();
   const int width = (console::TextWindow.Right - console::TextWindow.Left) - x;
-  return EditField(text, x, y, true, width, kLineLength);
+  return EditField(text, x, y, true, width, static_cast<int>(kLineLength));
 }
+
+constexpr uint8_t kBackspace = 8, kEnter = 13, kCtrlV = 22, kCtrlY = 25, kEsc = 27;
+constexpr uint8_t kShiftInsert = 254;
 
 }  // namespace
 
@@ -33,9 +35,15 @@ uint8_t ReadKeyEcho() {
 }
 
 std::string ReadLineEcho() {
-  std::string text;
+  int endingKey = 0;
+  return ReadLineEcho(endingKey, {});
+}
+
+std::string ReadLineEcho(int& endingKey, std::string_view initial) {
+  std::string text(initial);
   int x = 1, y = 1;
-  if (EditLineAtCursor(text, x, y) == 27) {
+  endingKey = EditLineAtCursor(text, x, y);
+  if (endingKey == kEsc) {
     console::GotoXY(x, y);
     console::Write(std::string(text.size(), ' '));
     console::GotoXY(x, y);
@@ -45,13 +53,62 @@ std::string ReadLineEcho() {
   return text;
 }
 
-void ReadNumberEcho(int& variable) {
+int ReadNumberEcho(int& variable) {
   std::string text;
   int x = 1, y = 1;
-  EditLineAtCursor(text, x, y);  // Esc keeps what was typed
+  const int endingKey = EditLineAtCursor(text, x, y);  // Esc keeps what was typed
   const size_t first = text.find_first_not_of(' ');
   if (first != std::string::npos) variable = settings::IniIntegerValue(text.substr(first)).value;
   console::WriteLn();
+  return endingKey;
+}
+
+bool ReadSecretLine(std::string& text) {
+  const int x = console::WhereX(), y = console::WhereY();
+  text.clear();
+  auto show = [&] {
+    console::GotoXY(x, y);
+    console::Write(std::string(text.size(), '*'));
+    console::ClrEol();
+  };
+  for (;;) {
+    show();
+    uint8_t key = console::ReadKey();
+    speech::StopSpeech();
+    uint8_t extended = 0;
+    if (key == 0) extended = console::ReadKey();
+    if (key == kEnter || key == kEsc) {
+      console::WriteLn();
+      if (key == kEsc) text.clear();
+      return key == kEnter;
+    }
+    if (key == kBackspace) {
+      if (text.empty()) {
+        speech::PlayBeep();
+      } else {
+        text.pop_back();
+        speech::PlayRecorded("_DEL");
+      }
+    } else if (key == kCtrlY) {
+      text.clear();
+      speech::PlayRecorded("_CPOAPA");
+    } else if (key == kCtrlV || extended == kShiftInsert) {
+      std::string clip;
+      if (!console::PasteFromClipboard(clip, kLineLength + 1)) clip.clear();
+      clip = clip.substr(0, clip.find_first_of("\r\n"));
+      for (char c : clip) {
+        if (static_cast<uint8_t>(c) >= 32 && text.size() < kLineLength) text += c;
+      }
+      speech::PlayClick();
+    } else if (key >= 32) {
+      if (text.size() >= kLineLength) {
+        speech::PlayBeep();
+      } else {
+        text += static_cast<char>(key);
+        speech::PlayClick();
+      }
+    }
+  }
 }
 
 }  // namespace ui

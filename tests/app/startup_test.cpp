@@ -9,7 +9,10 @@
 #include "net/local_server.h"
 #include "platform/audio.h"
 #include "platform/audio_capture.h"
+#include "platform/backend.h"
+#include "platform/headless_backend.h"
 #include "platform/paths.h"
+#include "settings/ini.h"
 #include "speech/state.h"
 
 namespace {
@@ -197,6 +200,45 @@ TEST_F(SpineTest, ClosingQuestionEndsOnAnyAnswerButS) {
         app::RunProgram();
       },
       "never sent");
+}
+
+// F9 at each question: the settings menu, then the same question again on the same row; the
+// search goes on as it would have without it.
+TEST_F(SpineTest, F9AtEachQuestionOpensTheSettingsAndAsksTheQuestionAgain) {
+  app::StartUp();
+  const auto f9 = [] { platform::HeadlessPress(platform::vk::kF1 + 8); };
+  platform::HeadlessType("gatos");
+  f9();
+  platform::HeadlessType("\x1b\r");  // the menu left at once; what was typed is offered again
+  f9();
+  platform::HeadlessType("\x1bn");
+  f9();
+  platform::HeadlessType("\x1b" "2\r");
+  app::SearchOnce();
+  EXPECT_EQ(RowText(1), kInic + "1.0");
+  EXPECT_EQ(RowText(4), kPrompt);
+  EXPECT_EQ(RowText(5), "gatos");
+  EXPECT_EQ(RowText(6), kBrazil + "n");
+  EXPECT_EQ(RowText(7), kLevel + "2");
+  EXPECT_EQ(RowText(8), kNotFound);
+  for (int r = 9; r <= 25; ++r) EXPECT_EQ(RowText(r), "") << r;
+  ASSERT_TRUE(server_.WaitForConnections(1));
+  EXPECT_NE(Requests()[0].find("q=gatos"), std::string::npos) << Requests()[0];
+}
+
+TEST_F(SpineTest, ANewServiceIsNamedInTheGreetingAndTheQueryQuestion) {
+  app::StartUp();
+  platform::HeadlessPress(platform::vk::kF1 + 8);
+  platform::HeadlessType("\r");                  // the services, the original one current
+  platform::HeadlessPress(platform::vk::kHome);  // DuckDuckGo
+  platform::HeadlessType("\r\x1b");              // chosen; the menu left
+  platform::HeadlessType("\x1b");                // no search
+  app::SearchOnce();
+  EXPECT_EQ(RowText(1), "Acesso r\xE1pido ao DuckDuckGo - v.1.0");
+  EXPECT_EQ(RowText(4), "DuckDuckGo - o que voc\xEA deseja buscar?");
+  settings::ForgetRunValues();
+  EXPECT_EQ(settings::ReadIniValue("TAVIREL", "SERVICO"), "DUCKDUCKGO") << "saved";
+  EXPECT_TRUE(Requests().empty());
 }
 
 TEST(MessageCatalogue, UnknownKeysAndExactComparison) {

@@ -57,12 +57,14 @@ class SettingsSandbox {
     oldStartDir_ = settings::StartDir;
     settings::StartDir = dir_.path() + "/start";
     settings::SetIniDefaultsFile("");
+    settings::ForgetRunValues();
   }
   ~SettingsSandbox() {
     if (hadXdg_) ::setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
     else ::unsetenv("XDG_CONFIG_HOME");
     settings::StartDir = oldStartDir_;
     settings::ResetIniDefaultsFile();
+    settings::ForgetRunValues();
   }
   std::string UserIni(const std::string& content) const { return dir_.Write("config/kalimo/KALIMO.INI", content); }
   std::string StartIni(const std::string& content) const { return dir_.Write("start/KALIMO.INI", content); }

@@ -99,5 +99,29 @@ TEST_F(FrontDoorTest, SpeechDispatcherTypeFiftyFourReceivesTheTextsAndAFailedReo
   EXPECT_EQ(TakeEvents(), std::vector<std::string>{"_sete"});
 }
 
+TEST_F(FrontDoorTest, EveryEngineTakesTheFiveSpeedsAroundItsConfiguredRate) {
+  testing_support::ScratchDir scratch;
+  engine_testing::PrivateSpeechServer server(scratch.path());
+  ASSERT_TRUE(server.Start()) << server.Output();
+  struct Case {
+    int speed;
+    int espeakWordsPerMinute;  // configured 200
+    int serverRate;            // configured 2, that is 20 of speech-dispatcher's
+  } cases[] = {{1, 140, -31}, {2, 170, -3}, {3, 200, 20}, {4, 240, 46}, {5, 290, 74}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    RestartSpeech(ExtraSettings{"SAPI=S\n", "", "[SERVFALA]\nTIPOSAPI=4\nVELOCIDADE=200\n"}, c.speed);
+    ASSERT_TRUE(speech::SynthActive);
+    EXPECT_EQ(speech::engines::EspeakChosen().rate, c.espeakWordsPerMinute);
+    RestartSpeech(ExtraSettings{"SAPI=S\n", "", "[SERVFALA]\nTIPOSAPI=54\nMODULO54=registro\nVOZ=1\nVELOCIDADE=2\n"},
+                  c.speed);
+    ASSERT_TRUE(speech::SynthActive);
+    EXPECT_EQ(speech::engines::SpeechdChosen(speech::engines::SpeechdAdapter::kType54).rate, c.serverRate);
+  }
+  speech::Speak("mais depressa");
+  speech::WaitWhileSpeechBusy();
+  EXPECT_TRUE(e2e::WaitUntil([&] { return server.RecordedTexts().find("mais depressa\n") != std::string::npos; }, 10));
+}
+
 }  // namespace
 }  // namespace speech_testing

@@ -263,4 +263,16 @@ TEST_F(SelectorTest, TypeThreeOpensThePortugueseVoiceAndSpeaksItsNotices) {
   EXPECT_EQ(fake_mbrola::calls.back(), "unload");
 }
 
+TEST_F(SelectorTest, TheSpeedOfSpeechScalesTheVoicesDurations) {
+  WriteVoiceFiles(settings_.dir());
+  speech_testing::ExtraSettings extra{"SAPI=S\n", "",
+                                      "[SERVFALA]\nTIPOSAPI=3\nVELOCIDADE=3\n[OREVATTS]\nDIR=" + settings_.dir().path() + "/voz\n"};
+  const double configured = 0.8 - 3 / 15.0;
+  for (const auto& [speed, duration] : {std::pair{3, configured}, {5, configured / 1.45}, {1, configured / 0.7}}) {
+    RestartSpeech(extra, speed);
+    ASSERT_TRUE(speech::SynthActive);
+    EXPECT_DOUBLE_EQ(ptvoice::PtEngineDurationFactor(), duration) << speed;
+  }
+}
+
 }  // namespace

@@ -201,6 +201,22 @@ void Feed() {
 
 void OnWake() { Feed(); }
 
+class EspeakEngine final : public SpeechEngine {
+ public:
+  ~EspeakEngine() override { EspeakClose(); }
+  void Speak(std::string_view text) override { EspeakSpeak(text); }
+  bool Busy(int mode) override { return EspeakBusy(mode); }
+  void Stop() override { EspeakStop(); }
+  void SetSpeed(int speed) override {
+    const int wordsPerMinute =
+        std::clamp(static_cast<int>(openedRate_ * SpeedTempo(speed) + 0.5), espeakRATE_MINIMUM, espeakRATE_MAXIMUM);
+    if (espeak_SetParameter(espeakRATE, wordsPerMinute, 0) == EE_OK) engine.choice.rate = wordsPerMinute;
+  }
+
+ private:
+  int openedRate_ = engine.choice.rate;
+};
+
 bool IsBrazilian(const espeak_VOICE* voice) {
   return voice->identifier && std::strstr(voice->identifier, "pt-BR") != nullptr;
 }
@@ -260,6 +276,11 @@ bool EspeakOpen(int voice, int rate, int pitch, const std::string& outputFile) {
   engine.open = true;
   console::SetSynthWakeHandler(OnWake);
   return true;
+}
+
+std::unique_ptr<SpeechEngine> OpenEspeakEngine(int voice, int rate, int pitch, const std::string& outputFile) {
+  if (!EspeakOpen(voice, rate, pitch, outputFile)) return nullptr;
+  return std::make_unique<EspeakEngine>();
 }
 
 void EspeakClose() {

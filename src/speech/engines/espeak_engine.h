@@ -1,11 +1,14 @@
 // The eSpeak NG adapter: engine type 4 and every type the selector does not give to another
-// adapter. eSpeak NG synthesizes on its own thread; its samples come back here and play
+// engine. eSpeak NG synthesizes on its own thread; its samples come back here and play
 // through the wave player on the main thread (or go to a wave file), so a waiting key stops
 // them like any other sound.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "speech/engines/engine.h"
 
 namespace speech::engines {
 
@@ -15,6 +18,9 @@ namespace speech::engines {
 // the wave file the samples go to. False when the library or the voice cannot be used.
 bool EspeakOpen(int voice, int rate, int pitch, const std::string& outputFile);
 void EspeakClose();
+// EspeakOpen as an engine object that closes the engine when it goes; nullptr when the open
+// fails.
+std::unique_ptr<SpeechEngine> OpenEspeakEngine(int voice, int rate, int pitch, const std::string& outputFile);
 // Hands a Windows-1252 text over, without blanks and control characters at its ends; a lone
 // digit gets a period so that it is read as a number. Nothing is handed over when the text is
 // empty then, or when a key is waiting.

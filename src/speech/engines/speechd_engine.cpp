@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,8 @@ constexpr auto kProbeInterval = std::chrono::milliseconds(250);
 constexpr int kRateStep = 10;  // one step of ours is ten of speech-dispatcher's
 constexpr int kLowestRate = -10;
 constexpr int kHighestRate = 10;
+constexpr int kLowestServerRate = -100;
+constexpr int kHighestServerRate = 100;
 constexpr const char* kBrazilianPortuguese = "pt-BR";
 
 struct Connection {
@@ -150,6 +153,31 @@ bool Outstanding(Connection& connection) {
 
 }  // namespace
 
+namespace {
+
+class SpeechdEngine final : public SpeechEngine {
+ public:
+  explicit SpeechdEngine(SpeechdAdapter adapter) : adapter_(adapter) {}
+  ~SpeechdEngine() override { SpeechdClose(adapter_); }
+  void Speak(std::string_view text) override { SpeechdSpeak(adapter_, text); }
+  bool Busy(int) override { return SpeechdBusy(adapter_); }
+  void Stop() override { SpeechdStop(adapter_); }
+  void SetSpeed(int speed) override {
+    Connection& connection = Of(adapter_);
+    if (!connection.spd || connection.gone) return;
+    // speech-dispatcher's rates double the speed every 100.
+    const int rate = std::clamp(openedRate_ + static_cast<int>(std::lround(100 * std::log2(SpeedTempo(speed)))),
+                                kLowestServerRate, kHighestServerRate);
+    if (spd_set_voice_rate(connection.spd, rate) == 0) connection.choice.rate = rate;
+  }
+
+ private:
+  SpeechdAdapter adapter_;
+  int openedRate_ = Of(adapter_).choice.rate;
+};
+
+}  // namespace
+
 bool SpeechdOpen(SpeechdAdapter adapter, int voice, int rate, const std::string& outputFile) {
   Connection& connection = Of(adapter);
   SpeechdClose(adapter);
@@ -208,6 +236,12 @@ bool SpeechdOpen(SpeechdAdapter adapter, int voice, int rate, const std::string&
 }
 
 void SpeechdClose(SpeechdAdapter adapter) { Disconnect(Of(adapter)); }
+
+std::unique_ptr<SpeechEngine> OpenSpeechdEngine(SpeechdAdapter adapter, int voice, int rate,
+                                                const std::string& outputFile) {
+  if (!SpeechdOpen(adapter, voice, rate, outputFile)) return nullptr;
+  return std::make_unique<SpeechdEngine>(adapter);
+}
 
 void SpeechdSpeak(SpeechdAdapter adapter, std::string_view text) {
   Connection& connection = Of(adapter);

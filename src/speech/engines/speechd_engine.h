@@ -3,8 +3,11 @@
 // test. Type 54 speaks through the output module that setting MODULO54 of section SERVFALA
 // names (absent: the server's default module).
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "speech/engines/engine.h"
 
 namespace speech::engines {
 
@@ -17,6 +20,10 @@ enum class SpeechdAdapter { kType5, kType54 };
 // unknown.
 bool SpeechdOpen(SpeechdAdapter adapter, int voice, int rate, const std::string& outputFile);
 void SpeechdClose(SpeechdAdapter adapter);
+// SpeechdOpen as an engine object that closes the connection when it goes; nullptr when the
+// open fails.
+std::unique_ptr<SpeechEngine> OpenSpeechdEngine(SpeechdAdapter adapter, int voice, int rate,
+                                                const std::string& outputFile);
 // A Windows-1252 text with text priority; a text of blanks alone is not sent (the server would
 // never report its end).
 void SpeechdSpeak(SpeechdAdapter adapter, std::string_view text);

@@ -1,0 +1,256 @@
+#include "ui/settings_menu.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "settings/ini.h"
+#include "settings/ini_write.h"
+#include "settings/numbers.h"
+#include "speech/config.h"
+#include "speech/speak.h"
+#include "speech/state.h"
+#include "speech/synth_select.h"
+#include "ui/editor.h"
+#include "ui/menu.h"
+
+namespace ui {
+namespace {
+
+enum TopOption { kService = 1, kVoice, kSpeed, kEcho, kBack };
+constexpr std::string_view kTopOptions[] = {"Servi\xE7o de busca", "Voz", "Velocidade da fala", "Eco das letras",
+                                            "Voltar"};
+
+// The search services in the order offered, and the value of SERVICO (section TAVIREL) for each.
+struct ServiceChoice {
+  std::string_view text;
+  std::string_view value;
+};
+constexpr ServiceChoice kServices[] = {
+    {"DuckDuckGo", "DUCKDUCKGO"}, {"SearXNG", "SEARXNG"}, {"Brave", "BRAVE"},
+    {"Wikip\xE9" "dia", "WIKIPEDIA"}, {"Google", "GOOGLE"},
+};
+constexpr int kSearxng = 2, kBrave = 3, kGoogle = 5;
+
+// The voices: the own one, or an external engine by its type (SAPI and TIPOSAPI).
+struct VoiceChoice {
+  std::string_view text;
+  int type;  // 0: the own voice
+};
+constexpr VoiceChoice kVoices[] = {
+    {"Voz portuguesa", speech::kPortugueseVoiceType},
+    {"Voz pr\xF3pria", 0},
+    {"eSpeak NG", speech::kEspeakType},
+    {"Servi\xE7o de fala do sistema", speech::kSpeechServerType},
+};
+constexpr int kOwnVoice = 2;
+
+constexpr std::string_view kSpeeds[] = {"Muito lenta", "Lenta", "Normal", "R\xE1pida", "Muito r\xE1pida"};
+constexpr std::string_view kEchoChoices[] = {"Ligado", "Desligado"};
+
+constexpr std::string_view kNotSaved = "N\xE3o consegui gravar as configura\xE7\xF5" "es.";
+
+// One setting a choice changes.
+struct Change {
+  std::string_view section, key;
+  std::string value;
+};
+
+void ClearFrom(int row) {
+  for (int r = row; r <= console::ScreenRows; ++r) {
+    console::GotoXY(1, r);
+    console::ClrEol();
+  }
+  console::GotoXY(1, row);
+}
+
+// The text on the cursor's row, then heard; the cursor goes to the next row.
+void SayLine(std::string_view text) {
+  speech::SayWrite(text);
+  console::WriteLn();
+}
+
+std::string_view OptionText(std::string_view text) { return text; }
+std::string_view OptionText(const ServiceChoice& service) { return service.text; }
+std::string_view OptionText(const VoiceChoice& voice) { return voice.text; }
+
+// A list under its title from row on; the chosen option's number, 0 for Esc.
+template <typename Options>
+int Choose(int row, std::string_view title, const Options& options, int initial) {
+  ClearFrom(row);
+  SayLine(title);
+  MenuStart(1, row + 1, console::ScreenCols);
+  for (const auto& option : options) MenuAddOption("", OptionText(option));
+  return MenuSelect(initial);
+}
+
+// Saves each change (each also holds for the run); the user hears when any could not be saved.
+void Save(const std::vector<Change>& changes) {
+  bool saved = true;
+  for (const Change& change : changes) saved &= settings::WriteIniValue(change.section, change.key, change.value);
+  if (!saved) SayLine(kNotSaved);
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool UpperAsciiEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+// The service in use as the search reads SERVICO: absent or unknown is the original service.
+int CurrentService() {
+  const std::string value = Trimmed(settings::ReadIniValue("TAVIREL", "SERVICO"));
+  for (int i = 0; i < static_cast<int>(std::size(kServices)); ++i) {
+    if (UpperAsciiEquals(value, kServices[i].value)) return i + 1;
+  }
+  return kGoogle;
+}
+
+// A question on row, its answer typed on the next row; false for Esc or an empty answer.
+bool AskAddress(int row, std::string& address) {
+  ClearFrom(row);
+  SayLine("Endere\xE7o do SearXNG? ");
+  int endingKey = 0;
+  address = Trimmed(ReadLineEcho(endingKey, address));
+  return endingKey != 27 && !address.empty();
+}
+
+bool AskKey(int row, std::string& key) {
+  ClearFrom(row);
+  SayLine("Chave da API do Brave? ");
+  const bool given = ReadSecretLine(key);
+  key = Trimmed(key);
+  return given;
+}
+
+void ChooseService(int row) {
+  const int current = CurrentService();
+  for (int initial = current;;) {
+    const int chosen = Choose(row, kTopOptions[kService - 1], kServices, initial);
+    if (chosen == 0) return;
+    initial = chosen;
+    std::vector<Change> changes;
+    const std::string address = settings::ReadIniValue("TAVIREL", "ENDERECO");
+    if (chosen == kSearxng) {
+      // The address shown is the one in use when SearXNG already was the service.
+      std::string wanted = current == kSearxng ? address : std::string();
+      if (!AskAddress(row, wanted)) continue;
+      changes.push_back({"TAVIREL", "ENDERECO", wanted});
+    } else if (chosen != current && !Trimmed(address).empty()) {
+      // ENDERECO replaces the address of whichever service is used: another service's
+      // address would send this one's requests to the wrong place.
+      changes.push_back({"TAVIREL", "ENDERECO", ""});
+    }
+    if (chosen == kBrave) {
+      std::string key;
+      if (!AskKey(row, key)) continue;
+      if (!key.empty()) {
+        changes.push_back({"TAVIREL", "CHAVE", key});
+      } else if (Trimmed(settings::ReadIniValue("TAVIREL", "CHAVE")).empty() && !std::getenv("BRAVE_API_KEY")) {
+        speech::PlayBeep();  // Brave answers nobody without a key: nothing is changed
+        continue;
+      }
+    }
+    changes.push_back({"TAVIREL", "SERVICO", std::string(kServices[chosen - 1].value)});
+    Save(changes);
+    return;
+  }
+}
+
+int CurrentVoice() {
+  if (!speech::SynthActive) return kOwnVoice;
+  switch (speech::SynthType) {
+    case speech::kPortugueseVoiceType: return 1;
+    case speech::kSpeechServerType:
+    case speech::kSecondSpeechServerType: return 4;
+    default: return 3;
+  }
+}
+
+void ApplyForRun(const std::vector<Change>& changes) {
+  for (const Change& change : changes) settings::SetRunValue(change.section, change.key, change.value);
+}
+
+void ChooseVoice(int row) {
+  const int chosen = Choose(row, kTopOptions[kVoice - 1], kVoices, CurrentVoice());
+  if (chosen == 0) return;
+  const VoiceChoice& voice = kVoices[chosen - 1];
+  std::vector<Change> changes{{"TRADUTOR", "SAPI", voice.type != 0 ? "S" : "N"}};
+  if (voice.type != 0) {
+    const std::string configured = settings::ReadIniValue("SERVFALA", "TIPOSAPI");
+    changes.push_back({"SERVFALA", "TIPOSAPI", std::to_string(voice.type)});
+    // Voice number, rate and pitch mean something else to every engine: another engine starts
+    // with its own.
+    if (settings::IniIntegerValue(configured).value != voice.type) {
+      for (std::string_view key : {"VOZ", "VELOCIDADE", "TOM"}) {
+        if (settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", key)).value != 0) {
+          changes.push_back({"SERVFALA", key, "0"});
+        }
+      }
+    }
+  }
+  std::vector<Change> before;
+  for (const Change& change : changes) {
+    before.push_back({change.section, change.key, settings::ReadIniValue(change.section, change.key)});
+  }
+  ApplyForRun(changes);
+  speech::RestartSpeech();
+  if (voice.type != 0 && !speech::SynthActive) {
+    ApplyForRun(before);
+    speech::RestartSpeech();
+    SayLine("N\xE3o consegui abrir esta voz.");
+    return;
+  }
+  SayLine("Esta \xE9 a voz escolhida.");
+  Save(changes);
+}
+
+void ChooseSpeed(int row) {
+  const int chosen = Choose(row, kTopOptions[kSpeed - 1], kSpeeds, speech::SpeechSpeed);
+  if (chosen == 0) return;
+  // As the field editor's Ctrl+F4 does it.
+  const std::string dir = speech::MessageDir;
+  speech::SpeechEnd();
+  speech::SpeechStart(chosen, dir);
+  SayLine(kSpeeds[chosen - 1]);
+  Save({{"TRADUTOR", "VELOCIDADE", std::to_string(chosen)}});
+}
+
+void ChooseEcho(int row) {
+  const int chosen = Choose(row, kTopOptions[kEcho - 1], kEchoChoices, speech::EchoTyping ? 1 : 2);
+  if (chosen == 0) return;
+  SwitchEcho(chosen == 1);
+  Save({{"TRADUTOR", "ECO", chosen == 1 ? "S" : "N"}});
+}
+
+}  // namespace
+
+void SettingsMenu(int row) {
+  for (int current = kService;;) {
+    const int chosen = Choose(row, "Configura\xE7\xF5" "es", kTopOptions, current);
+    if (chosen == 0 || chosen == kBack) break;
+    current = chosen;
+    switch (chosen) {
+      case kService: ChooseService(row); break;
+      case kVoice: ChooseVoice(row); break;
+      case kSpeed: ChooseSpeed(row); break;
+      case kEcho: ChooseEcho(row); break;
+      default: break;
+    }
+  }
+  ClearFrom(row);
+}
+
+}  // namespace ui
