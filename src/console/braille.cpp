@@ -79,9 +79,11 @@ void BrailleFocusLine(std::string_view line, int cursor) {
 
 BrailleRouting LastBrailleRouting() { return view.routing; }
 
-int BrailleWindowStart(int cursor, int width) {
+int BrailleWindowStart(int cursor, int width, int length) {
   if (width <= 0 || cursor < 0) return 0;
-  return cursor / width * width;
+  const int start = cursor / width * width;
+  if (start > 0 && start >= length) return std::max(0, cursor - width + 1);
+  return start;
 }
 
 namespace internal {
@@ -98,10 +100,10 @@ void RefreshBraille() {
     view.line.swap(text);
     view.cursor = cursor;
     view.fromFocus = fromFocus;
-    view.start = BrailleWindowStart(cursor, width);
+    view.start = BrailleWindowStart(cursor, width, static_cast<int>(view.line.size()));
   }
   const int length = LineLength();
-  if (view.start >= length) view.start = BrailleWindowStart(std::max(length - 1, 0), width);
+  if (view.start >= length) view.start = BrailleWindowStart(std::max(length - 1, 0), width, length);
   const std::string_view shown = view.start < static_cast<int>(view.line.size())
                                      ? std::string_view(view.line).substr(static_cast<size_t>(view.start), static_cast<size_t>(width))
                                      : std::string_view();
@@ -130,10 +132,10 @@ void OnBrailleCommand(int64_t command, int64_t argument) {
       view.start = 0;
       break;
     case platform::kBrailleLineEnd:
-      view.start = BrailleWindowStart(std::max(length - 1, 0), width);
+      view.start = BrailleWindowStart(std::max(length - 1, 0), width, length);
       break;
     case platform::kBrailleToCursor:
-      view.start = BrailleWindowStart(view.cursor, width);
+      view.start = BrailleWindowStart(view.cursor, width, static_cast<int>(view.line.size()));
       break;
     case platform::kBrailleRoute:
       view.routing = BrailleRouting{view.start + static_cast<int>(argument), view.fromFocus, WhereY()};

@@ -28,8 +28,10 @@ struct BrailleRouting {
 };
 BrailleRouting LastBrailleRouting();
 
-// The first character of the window of width cells that holds the cursor (the first window
-// when there is no cursor).
-int BrailleWindowStart(int cursor, int width);
+// The first character of the window of width cells that holds the cursor in a line of
+// length characters: windows begin at multiples of width, except that a cursor standing past
+// the end of the text is shown after the text's last characters rather than alone. The first
+// window when there is no cursor.
+int BrailleWindowStart(int cursor, int width, int length);
 
 }  // namespace console

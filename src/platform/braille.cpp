@@ -356,6 +356,7 @@ void UseFakeBrailleDisplay(int cells) {
   braille.fakeCells = cells;
   braille.fakeShown = BrailleShown{};
   braille.wanted = true;
+  if (braille.fake) Notify();
 }
 
 const BrailleShown& FakeBrailleShown() { return braille.fakeShown; }

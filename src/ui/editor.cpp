@@ -83,6 +83,7 @@ std::string FieldQuestion(const EditorField& f) {
   const int last = f.x > 1 ? f.x - 1 : console::ScreenCols;
   for (int column = 1; column <= last && row >= 1; ++column) question += static_cast<char>(console::ScreenCharAt(column, row));
   question.erase(question.find_last_not_of(' ') + 1);
+  question.erase(0, question.find_first_not_of(' '));
   if (!question.empty()) question += ' ';
   return question;
 }
