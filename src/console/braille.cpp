@@ -81,9 +81,9 @@ BrailleRouting LastBrailleRouting() { return view.routing; }
 
 int BrailleWindowStart(int cursor, int width, int length) {
   if (width <= 0 || cursor < 0) return 0;
-  const int start = cursor / width * width;
-  if (start > 0 && start >= length) return std::max(0, cursor - width + 1);
-  return start;
+  // At the end of what is typed the window ends with the cursor, so the text before it shows.
+  if (cursor >= length) return std::max(0, cursor - width + 1);
+  return cursor / width * width;
 }
 
 namespace internal {

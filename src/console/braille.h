@@ -29,8 +29,8 @@ struct BrailleRouting {
 BrailleRouting LastBrailleRouting();
 
 // The first character of the window of width cells that holds the cursor in a line of
-// length characters: windows begin at multiples of width, except that a cursor standing past
-// the end of the text is shown after the text's last characters rather than alone. The first
+// length characters: windows begin at multiples of width, except that a cursor at or past the
+// end of the text ends its window, so the last characters typed show beside it. The first
 // window when there is no cursor.
 int BrailleWindowStart(int cursor, int width, int length);
 

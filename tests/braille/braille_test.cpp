@@ -84,6 +84,7 @@ TEST_F(BrailleTest, TheWindowThatHoldsTheCursorIsShownFirst) {
       {"cursor in the second window", 40, row80, 51, "", 0, row80.substr(40, 40), 10},
       {"the whole row", 80, row80, 51, "", 0, row80, 50},
       {"cursor after a text that fills the window", 40, row80.substr(0, 40), 41, "", 0, row80.substr(1, 39), 39},
+      {"cursor after a text longer than the window", 40, row80.substr(0, 45), 46, "", 0, row80.substr(6, 39), 39},
       {"a line of 200", 40, "x", 1, line200, 150, line200.substr(120, 40), 30},
       {"a line of 200, wide display", 80, "x", 1, line200, 150, line200.substr(80, 80), 70},
       {"a line of 200 without cursor", 40, "x", 1, line200, -1, line200.substr(0, 40), -1},
@@ -222,12 +223,14 @@ TEST_F(BrailleTest, ALongFieldShowsTheWindowOfItsCursorAndRoutesWithinIt) {
   console::GotoXY(5, 10);
   console::Write("Q: ");
   EXPECT_EQ(ui::EditField(text, 8, 10, true, 60, 255), 13);
-  // "Q: " and the 150 characters: the cursor after them, at 153, is in the window 120-159.
+  // "Q: " and the 150 characters: the cursor after them, at 153, ends its window.
   const std::string line = "Q: " + Numbered(150);
-  EXPECT_EQ(before, line.substr(120, 40));
-  EXPECT_EQ(cursor, 33);
-  EXPECT_EQ(text, Numbered(150).insert(117, "#"));
-  EXPECT_EQ(after, ("Q: " + text).substr(120, 40));
+  EXPECT_EQ(before, line.substr(114, 39));
+  EXPECT_EQ(cursor, 39);
+  // The first cell was the line's 115th character, the field's 112th.
+  EXPECT_EQ(text, Numbered(150).insert(111, "#"));
+  // Inside the text the windows begin at multiples of 40: the cursor, at 115, is in 80-119.
+  EXPECT_EQ(after, ("Q: " + text).substr(80, 40));
 }
 
 TEST_F(BrailleTest, TheMenuShowsTheWholeEntryAndLineDownMovesToTheNext) {
