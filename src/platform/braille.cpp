@@ -356,7 +356,11 @@ void UseFakeBrailleDisplay(int cells) {
   braille.fakeCells = cells;
   braille.fakeShown = BrailleShown{};
   braille.wanted = true;
-  if (braille.fake) Notify();
+  if (braille.fake) {
+    Notify();
+  } else {
+    braille.started = false;  // BrailleStart connects for real next
+  }
 }
 
 const BrailleShown& FakeBrailleShown() { return braille.fakeShown; }
