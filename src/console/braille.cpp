@@ -79,6 +79,8 @@ void BrailleFocusLine(std::string_view line, int cursor) {
 
 BrailleRouting LastBrailleRouting() { return view.routing; }
 
+bool BrailleDisplayShown() { return platform::BrailleReady(); }
+
 int BrailleWindowStart(int cursor, int width, int length) {
   if (width <= 0 || cursor < 0) return 0;
   // At the end of what is typed the window ends with the cursor, so the text before it shows.

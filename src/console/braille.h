@@ -15,6 +15,9 @@ namespace console {
 // after ConsoleStart; without BRLTTY nothing changes.
 void StartBraille();
 
+// True while a braille display shows what the console writes.
+bool BrailleDisplayShown();
+
 // The whole line that has the focus, with the cursor's 0-based place in it (-1: none). It is
 // shown instead of the cursor's row until the cursor moves or the screen is written.
 void BrailleFocusLine(std::string_view line, int cursor);

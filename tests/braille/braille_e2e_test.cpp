@@ -24,10 +24,15 @@ using e2e::ReadFile;
 const std::string kLongTitle = "Gatos dom\xC3\xA9sticos: cuidados, ra\xC3\xA7" "as e curiosidades do Brasil";
 const std::string kLongTitleJson = "Gatos dom\\u00e9sticos: cuidados, ra\\u00e7as e curiosidades do Brasil";
 
+// Three rows on the console: the display shows the one being read.
+const std::string kSummaryJson =
+    "Tudo sobre os gatos dom\\u00e9sticos: alimenta\\u00e7\\u00e3o, sa\\u00fade, vacinas e brincadeiras para o seu "
+    "gato viver bem.";
+
 std::string SearchAnswer(int port) {
   return "HTTP/1.0 200 OK\r\nContent-Type: text/javascript\r\n\r\nresponse({\"responseData\": {\"results\":["
          "{\"url\":\"http://127.0.0.1:" + std::to_string(port) + "/gatos.html\",\"title\":\"" + kLongTitleJson +
-         "\",\"content\":\"Tudo sobre gatos.\"},"
+         "\",\"content\":\"" + kSummaryJson + "\"},"
          "{\"url\":\"http://r2.com.br/\",\"title\":\"Cuidados com o gato\",\"content\":\"Resumo\"}]}, "
          "\"responseDetails\": null, \"responseStatus\": 200});";
 }
@@ -111,6 +116,8 @@ TEST_F(BrailleEndToEnd, TheDisplayFollowsTheDialogueNaveloAndABrlttyRestart) {
   // Chosen with the display's Enter; Enter again opens the page in navelo, in this terminal,
   // which shows its lines on the display too: read to the end, then up line by line.
   display_.Keys("Enter");
+  ASSERT_TRUE(display_.WaitFor("Tudo sobre os gatos dom\xC3\xA9sticos", 10));
+  ASSERT_TRUE(display_.WaitFor("o seu gato viver", 20)) << program_.Screen();
   ASSERT_TRUE(program_.WaitFor("ESC para ignorar.", 0, 15));
   program_.Keys("Enter");
   ASSERT_TRUE(display_.WaitFor("Terceira linha.", 20));
