@@ -42,6 +42,7 @@ std::string ErrorText() {
 
 void OnInput(bool readable);
 void OnRetry(bool readable);
+void CloseConnection();
 void Disconnect(const std::string& why);
 
 void ScheduleRetry() { WatchInput(-1, kBrailleRetryMs, &OnRetry); }
@@ -101,10 +102,7 @@ bool Connect() {
     // BRLTTY runs without a display (yet): asked again later, like an absent BRLTTY.
     if (!braille.absenceLogged) LogLine("No braille display: BRLTTY has none");
     braille.absenceLogged = true;
-    brlapi__closeConnection(braille.handle);
-    std::free(braille.handle);
-    braille.handle = nullptr;
-    braille.fd = -1;
+    CloseConnection();
     return false;
   }
   braille.cells = static_cast<int>(x);
@@ -124,9 +122,8 @@ bool Connect() {
   return true;
 }
 
-void Disconnect(const std::string& why) {
-  if (!braille.handle) return;
-  LogLine("Braille display lost: " + why);
+// Closes the connection and forgets it; its keys are no longer watched.
+void CloseConnection() {
   StopWatchingInput(&OnInput);
   brlapi__closeConnection(braille.handle);
   std::free(braille.handle);
@@ -135,6 +132,12 @@ void Disconnect(const std::string& why) {
   braille.taken = false;
   braille.cells = 0;
   braille.broken = false;
+}
+
+void Disconnect(const std::string& why) {
+  if (!braille.handle) return;
+  LogLine("Braille display lost: " + why);
+  CloseConnection();
   if (braille.started) ScheduleRetry();
 }
 
@@ -272,14 +275,8 @@ void BrailleStop() {
   braille.started = false;
   StopWatchingInput(&OnRetry);
   if (braille.handle) {
-    StopWatchingInput(&OnInput);
     if (braille.taken) brlapi__leaveTtyMode(braille.handle);
-    brlapi__closeConnection(braille.handle);
-    std::free(braille.handle);
-    braille.handle = nullptr;
-    braille.fd = -1;
-    braille.taken = false;
-    braille.cells = 0;
+    CloseConnection();
   }
 }
 
