@@ -14,6 +14,8 @@ PACKAGES=(
   speech-dispatcher speech-dispatcher-espeak-ng
   nlohmann-json3-dev libssl-dev ca-certificates
   libcurl4-openssl-dev libxml2-dev libsimdjson-dev
+  # braille displays: BRLTTY's client library; BRLTTY itself for the end-to-end tests
+  libbrlapi-dev brltty
   # desktop integration used at run time
   xdg-utils
   # the manual pages and the guide (cmark: the guide's HTML), the Debian package and its check

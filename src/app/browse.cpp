@@ -3,10 +3,13 @@
 #include "app/browse.h"
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "app/messages.h"
 #include "app/search_services.h"
 #include "app/startup.h"
+#include "console/braille.h"
 #include "console/text.h"
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -34,6 +37,25 @@ const std::string& Title(const ResultList& results, int k) { return results[stat
 const std::string& Content(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 2)]; }
 const std::string& Url(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 1)]; }
 
+// The result's text, spoken. With a braille display it is read row by row, the cursor on the
+// row being read so that the display shows it; a key ends the reading.
+void ReadSummary(std::string_view content, const std::vector<std::string>& rows) {
+  if (!console::BrailleDisplayShown()) {
+    speech::Speak(content);
+    return;
+  }
+  const int x = console::WhereX(), y = console::WhereY();
+  const int firstRow = y - static_cast<int>(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (firstRow + static_cast<int>(i) < 1) continue;  // scrolled away
+    console::GotoXY(1, firstRow + static_cast<int>(i));
+    speech::Speak(rows[i]);
+    speech::WaitWhileSpeechBusy();
+    if (console::KeyPressed()) break;
+  }
+  console::GotoXY(x, y);
+}
+
 // The result's text and the reading of it, then the three choices; the key chosen.
 uint8_t ShowResult(const ResultList& results, int c) {
   ClearFromLine(3);
@@ -41,8 +63,9 @@ uint8_t ShowResult(const ResultList& results, int c) {
   console::TextBackground(4);
   SayMessage("QBTXTINI", 1);
   console::TextBackground(0);
-  for (const std::string& row : ContentRows(Content(results, c))) console::WriteLn(row);
-  speech::Speak(Content(results, c));
+  const std::vector<std::string> rows = ContentRows(Content(results, c));
+  for (const std::string& row : rows) console::WriteLn(row);
+  ReadSummary(Content(results, c), rows);
   speech::PlayBeep();  // after the reading (a key ends it), the keys typed meanwhile dropped
   console::WriteLn();
   console::TextBackground(4);

@@ -31,11 +31,20 @@ void Dispatch(const platform::Message& message) {
       RememberModifiers(modifiers);
       HandleChar(static_cast<uint8_t>(p1), modifiers);
       break;
+    case platform::kMsgBrailleChar:
+      RememberModifiers(modifiers);
+      HandleBrailleChar(static_cast<uint8_t>(p1), modifiers);
+      break;
+    case platform::kMsgBrailleCommand:
+      OnBrailleCommand(p1, message.param2);
+      break;
     case platform::kMsgFocusGained:
       OnFocus(true);
+      OnBrailleFocus(true);
       break;
     case platform::kMsgFocusLost:
       OnFocus(false);
+      OnBrailleFocus(false);
       break;
     case platform::kMsgPaint:
       RepaintAll();

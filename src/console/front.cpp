@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "platform/backend.h"
+#include "platform/braille.h"
 #include "platform/process.h"
 
 namespace console {
@@ -21,6 +22,8 @@ int StartProgramFromConsole(std::string_view program, const std::vector<std::str
                             std::string_view directory) {
   platform::ConsoleBackend* backend = ConsoleExists() ? platform::Backend() : nullptr;
   const bool lent = backend && backend->LendTerminal();
+  // The program in our terminal takes the braille display meanwhile, if it knows how.
+  if (lent) platform::BrailleLeave();
   platform::ProcessOptions options;
   options.workingDirectory = std::string(directory);
   // Lent, the program shares our terminal and session; beside a window it gets its own.
@@ -32,6 +35,7 @@ int StartProgramFromConsole(std::string_view program, const std::vector<std::str
       front.lender = backend;
     } else if (front.lentTo == 0) {
       backend->TakeTerminalBack();
+      platform::BrailleTake();
     }
   }
   return pid;
@@ -44,6 +48,7 @@ bool ConsoleInFront() {
     front.lentTo = 0;
     // A console reset meanwhile has another back end, which lent nothing.
     if (front.lender && front.lender == platform::Backend()) front.lender->TakeTerminalBack();
+    platform::BrailleTake();
     front.lender = nullptr;
   }
   return ConsoleHasFocus();

@@ -31,4 +31,16 @@ bool WindowIgnoresMessages();
 void ResetKeyboard();
 void ResetOutput();
 
+// The braille display: written afresh after every pump when what it should show changed.
+void RefreshBraille();
+void OnBrailleCommand(int64_t command, int64_t argument);
+void OnBrailleFocus(bool gained);
+void ResetBraille();
+// A character typed on the display's braille keyboard (six-key input does not filter it).
+void HandleBrailleChar(uint8_t character, uint32_t modifiers);
+// Queues 0 and the routing code when there is room for both.
+void QueueRoutingKey();
+// Grows with every change of the screen's cells.
+uint64_t ScreenChanges();
+
 }  // namespace console::internal

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "console/braille.h"
 #include "console/console.h"
 #include "console/internal.h"
 #include "console/tone.h"
@@ -160,6 +161,15 @@ void Pump() {
     if (message.id == platform::kMsgQuit) TerminateConsole();
     internal::Dispatch(message);
   }
+  internal::RefreshBraille();
+}
+
+void QueueCharacter(uint8_t c, uint32_t modifiers) {
+  if (keys.count >= kQueueSize) return;
+  const bool ctrl = modifiers & platform::kModCtrl;
+  if (c == 8 && ctrl) c = 127;
+  if (c == 13 && ctrl) c = 10;
+  Queue(c);
 }
 
 }  // namespace
@@ -262,11 +272,13 @@ void RememberModifiers(uint32_t modifiers) { keys.modifiers = modifiers; }
 
 void HandleChar(uint8_t c, uint32_t modifiers) {
   if (keys.brailleMode != 0 && (c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return;
-  if (keys.count >= kQueueSize) return;
-  const bool ctrl = modifiers & platform::kModCtrl;
-  if (c == 8 && ctrl) c = 127;
-  if (c == 13 && ctrl) c = 10;
-  Queue(c);
+  QueueCharacter(c, modifiers);
+}
+
+void HandleBrailleChar(uint8_t c, uint32_t modifiers) { QueueCharacter(c, modifiers); }
+
+void QueueRoutingKey() {
+  if (keys.count <= kQueueSize - 2) QueueExtended(kRoutingCode);
 }
 
 void HandleKeyDown(uint32_t v, uint32_t modifiers) {

@@ -36,6 +36,7 @@ struct ScreenState {
   bool ignoring = false;  // after ConsoleExit: the window reacts to nothing
   bool runtimeError = false;
   bool magnifierActive = false;
+  uint64_t changes = 0;  // cells written, cleared or scrolled
   std::string title;
   WaveDoneProc waveDone = nullptr;
   SynthWakeProc synthWake = nullptr;
@@ -162,6 +163,7 @@ void ResetConsole() {
   ResetConsoleSettings();
   internal::ResetKeyboard();
   internal::ResetOutput();
+  internal::ResetBraille();
 }
 
 bool ConsoleExists() { return screen.exists; }
@@ -194,6 +196,7 @@ void InitConsole() {
 
 void WriteText(const char* bytes, uint16_t count) {
   InitConsole();
+  ++screen.changes;
   int spanFrom = screen.cursorCol, spanTo = screen.cursorCol;
   const int width = WindowWidth();
   for (uint16_t i = 0; i < count; ++i) {
@@ -258,6 +261,7 @@ int WhereY() { return screen.cursorRow + 1; }
 
 void ClrScr() {
   InitConsole();
+  ++screen.changes;
   for (int r = 0; r < WindowHeight(); ++r) FillCells(0, WindowWidth(), r);
   screen.cursorCol = screen.cursorRow = 0;
   internal::RepaintAll();
@@ -266,6 +270,7 @@ void ClrScr() {
 
 void ClrEol() {
   InitConsole();
+  ++screen.changes;
   const int from = screen.cursorCol;
   FillCells(from, WindowWidth(), screen.cursorRow);
   PaintSpan(from, WindowWidth(), screen.cursorRow);
@@ -450,6 +455,8 @@ void CallSynthWakeHandler() {
 }
 
 bool WindowIgnoresMessages() { return screen.ignoring; }
+
+uint64_t ScreenChanges() { return screen.changes; }
 
 }  // namespace internal
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/braille.h"
 #include "console/console.h"
 #include "navelo/reader.h"
 #include "net/http.h"
@@ -19,11 +20,12 @@ constexpr const char* kDefaultSoundDir = "c:\\tesmar\\som\\navelo";
 
 int main(int argc, char** argv) {
   // Process start, in this order: the start directory for the settings file; the console (exit
-  // sequence, initial title); the synthesizer's initial parameters; then the title, speech with
+  // sequence, initial title) and the braille display; the synthesizer's initial parameters; then the title, speech with
   // the program's own sound directory, and the HTTP client.
   platform::LogStart("navelo");
   settings::StartDir = platform::CurrentDirectory();
   console::ConsoleStart();
+  console::StartBraille();
   speech::SetInitialVoiceParams();
   console::SetConsoleTitle("Navelo");
   std::string soundDir = settings::ReadIniValue("NAVELO", "NAVELODIR");

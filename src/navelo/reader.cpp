@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "console/braille.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "launcher/launcher.h"
@@ -289,6 +290,20 @@ void FollowCurrentLink() {
   FollowAddress(Reader.document.links[static_cast<size_t>(link)].address);
 }
 
+// A braille display's routing key over a link of the current row follows it, as Enter does.
+void FollowRoutedLink() {
+  const console::BrailleRouting routing = console::LastBrailleRouting();
+  if (LineCount() == 0 || routing.row != kFirstTextRow + Reader.line - Reader.top) return;
+  const int column = routing.index + 1;
+  for (const LinkSpan& span : Reader.document.lines[static_cast<size_t>(Reader.line)].links) {
+    if (column >= span.column && column < span.column + span.length) {
+      MoveTo(Reader.line, span.link);
+      FollowCurrentLink();
+      return;
+    }
+  }
+}
+
 void LinkMenu() {
   const auto& links = Reader.document.links;
   if (links.empty()) {
@@ -558,6 +573,7 @@ bool HandleKey(uint8_t key, uint8_t extended) {
         break;
       case kF7: LinkMenu(); break;
       case kInsert: ReadToEnd(); break;
+      case console::kRoutingCode: FollowRoutedLink(); break;
       case kCtrlF9:
         if (console::AltDown()) ui::ScreenReview();
         break;

@@ -21,6 +21,9 @@ enum MessageId : uint32_t {
   kMsgRightUp = 517,
   kMsgWaveDone = 957,    // a sound block was played; param1 block index, param2 device error (0 = none)
   kMsgSpeechWake = 1123, // posted by StopSpeech: only wakes a wait
+  kMsgInputReady = 1124, // a watched input is ready (WatchInput); its procedure has run or will
+  kMsgBrailleChar = 1130,    // typed on the braille display; param1 Windows-1252 byte, param2 modifier bits
+  kMsgBrailleCommand = 1131, // a braille display's own key; param1 a BrailleCommand, param2 its argument
   kMsgSynthWake = 2980,  // posted by external engines: only wakes a wait
 };
 
@@ -46,6 +49,15 @@ void SetInputHooks(InputPoller poller, InputWaker waker);
 
 // Any thread.
 void PostMessage(const Message& message);
+
+// Input beside the console's own that the main thread's wait watches (a braille display's
+// connection). When fd has input, or timeoutMs have passed (-1: no limit; fd -1: only the
+// time), ready runs once on the main thread, inside the next PeekMessage or wait, before the
+// messages it may post are taken; readable tells which. Watching again is ready's own choice.
+// One watch per procedure: a second call replaces the first. Main thread.
+using InputReadyProc = void (*)(bool readable);
+void WatchInput(int fd, int timeoutMs, InputReadyProc ready);
+void StopWatchingInput(InputReadyProc ready);
 
 // Main thread. Takes the oldest message without waiting (device input is read first).
 bool PeekMessage(Message& out);

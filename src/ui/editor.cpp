@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "console/braille.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "settings/ini.h"
@@ -73,6 +74,44 @@ void ShowField(const EditorField& f) {
   }
   if (f.width < console::ScreenCols) console::ClrEol();
   console::GotoXY(f.x + f.cursor - f.origin, f.y);
+}
+
+// What introduces the field: the text before it on its row, or the row above it for a field
+// that begins a row.
+std::string FieldQuestion(const EditorField& f) {
+  std::string question;
+  const int row = f.x > 1 ? f.y : f.y - 1;
+  const int last = f.x > 1 ? f.x - 1 : console::ScreenCols;
+  for (int column = 1; column <= last && row >= 1; ++column) question += static_cast<char>(console::ScreenCharAt(column, row));
+  question.erase(question.find_last_not_of(' ') + 1);
+  question.erase(0, question.find_first_not_of(' '));
+  if (!question.empty()) question += ' ';
+  return question;
+}
+
+// The braille display shows the question and everything typed, the cursor where it stands.
+void ShowFieldOnBraille(const EditorField& f) {
+  const std::string question = FieldQuestion(f);
+  const size_t typed = f.s.find_last_not_of(' ');
+  std::string line = question + (typed == std::string::npos ? std::string() : f.s.substr(0, typed + 1));
+  console::BrailleFocusLine(line, static_cast<int>(question.size()) + f.cursor - 1);
+}
+
+// A routing key over the typed text: the cursor goes to the character under it.
+void RouteCursor(EditorField& f) {
+  const console::BrailleRouting routing = console::LastBrailleRouting();
+  int position = 0;
+  if (routing.focusLine) {
+    position = routing.index - static_cast<int>(FieldQuestion(f).size()) + 1;
+  } else if (routing.row == f.y) {
+    position = f.origin + routing.index + 1 - f.x;
+  }
+  if (position < 1 || position > f.maxLen + 1) {
+    speech::PlayBeep();  // over the question or another row: nothing to move to
+    return;
+  }
+  f.cursor = std::min(position, AfterLastNonBlank(f));
+  speech::SayLetter(f.At(f.cursor));
 }
 
 void DropSelection(EditorField& f) { f.selStart = f.selEnd = 0; }
@@ -226,6 +265,7 @@ bool ExtendedCommand(EditorField& f, int code) {
     case kCtrlRight: WordRight(f); return false;
     case kPaste: Paste(f); return false;
     case kCopy: Copy(f); return false;
+    case console::kRoutingCode: RouteCursor(f); return false;
     default:
       return !(code >= kAlt1 && code <= kAlt0);
   }
@@ -394,6 +434,7 @@ int EditField(std::string& text, int x, int y, bool editable, int width, int max
     if (f.cursor < f.origin) f.origin = f.cursor;
     if (f.origin + f.width < f.cursor) f.origin = f.cursor - f.width;
     ShowField(f);
+    ShowFieldOnBraille(f);
 
     int key = console::ReadKey();
     speech::StopSpeech();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "console/braille.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "platform/messages.h"
@@ -177,6 +178,8 @@ int MenuSelect(int initial) {
       MakeVisible(c);
       console::TextColor(kCurrentColour);
       WriteCurrentOption(c);
+      // The whole entry on the braille display, however much of it the row shows.
+      console::BrailleFocusLine(menu.options[static_cast<size_t>(c)].text, 0);
       SayOption(c, read.extended);
     }
 

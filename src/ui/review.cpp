@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/braille.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "speech/speak.h"
@@ -358,6 +359,11 @@ void ExtendedKey(int code) {
       break;
     case kCtrlLeft: PreviousWord(); break;
     case kCtrlRight: NextWord(); break;
+    case console::kRoutingCode:
+      // A braille display's routing key: the position goes to the character under it.
+      at.column = console::LastBrailleRouting().index + 1;
+      speech::SayLetter(CharHere());
+      break;
     case kCtrlF1: {
       const Field field = FieldAtPosition();
       ReadRange(at.row, field.first, at.row, field.last, true);
