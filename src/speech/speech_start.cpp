@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "diphone/diphone.h"
+#include "platform/log.h"
 #include "settings/ini.h"
 #include "settings/numbers.h"
 #include "sound/wave.h"
@@ -106,6 +107,9 @@ void SpeechStart(int speed, const std::string& messageDir) {
     // A failed open is silent: the own route speaks.
     SynthActive = SynthOpen(voice, rate, pitch, std::string(), type);
     SynthType = type;
+    if (!SynthActive) {
+      platform::LogLine("O sintetizador do tipo " + std::to_string(type) + " n\xE3o abriu; fala a voz pr\xF3pria.");
+    }
   }
 }
 
