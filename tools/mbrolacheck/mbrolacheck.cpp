@@ -2,7 +2,10 @@
 //
 //   cmake --build build --target mbrolacheck
 //   build/bin/mbrolacheck [--wav DIR] [--flat] SENTENCE...        (UTF-8)
-//   build/bin/mbrolacheck voices [--wav DIR] [SENTENCE...]
+//   build/bin/mbrolacheck voices [--wav DIR] [--voice DIR] [SENTENCE...]
+//
+// --voice DIR takes the Portuguese voice's database and resource files from DIR instead of the
+// build's share/kalimo/orevatts/ (to measure another version of the voice).
 //
 // Each sentence is spoken by eSpeak NG's Brazilian-Portuguese voice; its phoneme events give
 // our phones and their durations, and its own pitch, measured in every voiced phone, gives the
@@ -55,6 +58,7 @@
 namespace {
 
 constexpr int kRate = 16000;
+std::string voiceDir = std::string(KALIMO_CHECK_DATA) + "/orevatts/";
 
 struct Event {
   std::string name;
@@ -416,7 +420,7 @@ Joins MeasureJoins(const std::vector<int16_t>& samples, const std::vector<Placed
 // the phones it placed (read while its rules are loaded).
 std::vector<int16_t> PortugueseVoiceReading(const std::string& text, const std::string& wavePath,
                                             std::vector<PlacedPhone>& phones) {
-  const std::string data = std::string(KALIMO_CHECK_DATA) + "/orevatts/";
+  const std::string& data = voiceDir;
   ptvoice::PtEngineSetOutputFile(wavePath);
   if (!ptvoice::PtEngineOpen(data + "br4", data + "portug.nrl", data + "portug.exc", data + "portug.abr",
                              data + "portug.pro", data + "portug.dfn")) {
@@ -542,6 +546,8 @@ int main(int argc, char** argv) {
   for (int i = voices ? 2 : 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--flat") {
       flatReference = true;
+    } else if (std::string(argv[i]) == "--voice" && i + 1 < argc) {
+      voiceDir = std::string(argv[++i]) + "/";
     } else if (std::string(argv[i]) == "--wav" && i + 1 < argc) {
       wavDir = argv[++i];
     } else {
