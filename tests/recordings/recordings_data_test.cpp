@@ -123,13 +123,21 @@ std::string Problem(const RecordingPath& recording, const WaveFile& wave) {
   if (!fs::is_regular_file(recording.path)) return "missing";
   if (!wave.readable) return "unreadable";
   if (!wave.header_problem.empty()) return wave.header_problem;
-  const auto& s = wave.samples;
-  if (recordings_test::PeakDeviation(s) < 32) return "silent or nearly so";
-  // Trimmed: sound (anything beyond the last step of the 8-bit scale) within 30 ms of the
-  // start and 50 ms of the end.
-  auto audible = [](uint8_t v) { return std::abs(int(v) - 128) >= 2; };
-  auto first = std::find_if(s.begin(), s.end(), audible) - s.begin();
-  auto last_gap = std::find_if(s.rbegin(), s.rend(), audible) - s.rbegin();
+  // The own voice's recordings are levelled to -16 dBFS, their peaks well above a quarter of
+  // full scale; the Portuguese voice keeps its own level, about 10 dB lower.
+  const bool pcm16 = recording.form.bits == 16;
+  if (recordings_test::PeakDeviation(wave.samples) < (pcm16 ? 16 : 32)) return "silent or nearly so";
+  // Trimmed: sound within 30 ms of the start and 50 ms of the end. Sound is anything beyond the
+  // last step of the 8-bit scale, or above -60 dBFS in a 16-bit file, whose words fade out far
+  // below one 8-bit step (the voice's pauses are exact zeros).
+  std::vector<bool> audible;
+  if (pcm16) {
+    for (int16_t v : wave.pcm16) audible.push_back(std::abs(int(v)) >= 32);
+  } else {
+    for (uint8_t v : wave.samples) audible.push_back(std::abs(int(v) - 128) >= 2);
+  }
+  const long first = std::find(audible.begin(), audible.end(), true) - audible.begin();
+  const long last_gap = std::find(audible.rbegin(), audible.rend(), true) - audible.rbegin();
   const long rate = recording.form.rate;
   if (first > rate * 30 / 1000) return "leading silence of " + std::to_string(first) + " samples";
   if (last_gap > rate * 50 / 1000) return "trailing silence of " + std::to_string(last_gap) + " samples";

@@ -48,7 +48,10 @@ WaveFile ReadWave(const std::string& path, WaveForm form) {
   wave.header_problem = CheckHeader(bytes, form);
   if (bytes.size() <= 44) return wave;
   if (form.bits == 16) {
-    for (size_t i = 45; i < bytes.size(); i += 2) wave.samples.push_back(static_cast<uint8_t>(bytes[i] ^ 0x80));
+    for (size_t i = 45; i < bytes.size(); i += 2) {
+      wave.samples.push_back(static_cast<uint8_t>(bytes[i] ^ 0x80));
+      wave.pcm16.push_back(static_cast<int16_t>(bytes[i - 1] | bytes[i] << 8));
+    }
   } else {
     wave.samples.assign(bytes.begin() + 44, bytes.end());
   }

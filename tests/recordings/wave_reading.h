@@ -20,6 +20,7 @@ struct WaveFile {
   std::string header_problem;    // empty when the header is the canonical one of the form asked for
   std::vector<uint8_t> samples;  // everything from byte 44 on, 16-bit samples as their 8-bit
                                  // counterparts (the high byte, 128 the zero line)
+  std::vector<int16_t> pcm16;    // a 16-bit file's samples as written
 };
 
 WaveFile ReadWave(const std::string& path, WaveForm form = kOwnVoiceForm);
