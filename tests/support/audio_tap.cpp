@@ -31,7 +31,8 @@ AudioTap::~AudioTap() {
   stop_ = true;
   thread_.join();
   if (pipe_ >= 0) {
-    // A program still running writes to a file of its own from its next open on.
+    // The test is over: a program still writing loses its reader (its next write ends it);
+    // one that opens the stream again writes an ordinary file.
     ::unlink(path_.c_str());
     ::close(pipe_);
   }
