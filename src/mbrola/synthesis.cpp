@@ -96,22 +96,56 @@ void Finalize(int64_t upTo) {
   synth.accBase = upTo;
 }
 
-// Adds the two-period window of the diphone around position at output time t.
+// Adds the two-period window of the diphone around position at output time t. A window
+// that would run past either end of the diphone's samples is narrowed on that side, so it
+// still falls to zero there instead of stopping at full height (a click).
 void AddWindow(const Diphone& d, int64_t center, int period, int64_t t, float scale) {
   const int half = std::clamp(period, 1, kMaxHalfWindow);
-  const int64_t first = std::max<int64_t>({-half, -center, synth.accBase - t});
-  const int64_t last = std::min<int64_t>(half, static_cast<int64_t>(d.length) - center);  // exclusive
+  const int64_t before = std::min<int64_t>(half, center);  // samples of the left half
+  const int64_t after = std::min<int64_t>(half, static_cast<int64_t>(d.length) - center);
+  const int64_t first = std::max<int64_t>(-before, synth.accBase - t);
+  const int64_t last = after;  // exclusive
   if (first >= last) return;
   const int64_t needed = t + last - synth.accBase;
   if (static_cast<int64_t>(synth.acc.size()) < needed) synth.acc.resize(static_cast<size_t>(needed), 0.0f);
   const auto& hann = HannTable();
-  const double step = static_cast<double>(kWindowTable - 1) / (2 * half);
+  // Each half of the table (rising, then falling) stretched over its half of the window.
+  const double rise = before > 0 ? static_cast<double>(kWindowTable - 1) / (2 * before) : 0;
+  const double fall = after > 0 ? static_cast<double>(kWindowTable - 1) / (2 * after) : 0;
   float* dst = synth.acc.data() + (t - synth.accBase);
   const int16_t* src = d.samples + center;
   for (int64_t i = first; i < last; ++i) {
-    const auto w = hann[static_cast<size_t>((i + half) * step)];
+    const double x = i < 0 ? (i + before) * rise : (kWindowTable - 1) / 2.0 + i * fall;
+    const auto w = hann[static_cast<size_t>(x)];
     dst[i] += static_cast<float>(src[i]) * w * scale;
   }
+}
+
+// The pitch mark to take near position a of the diphone: the nearest one, or, where its
+// window would not fit inside the diphone (at either end, where the diphone was cut), the
+// nearest one inward whose window does; that period is then repeated, as at any change of
+// pitch. None fits in a diphone shorter than two periods: the nearest, narrowed.
+const PitchMark* MarkNear(const Diphone& d, double a) {
+  const PitchMark* marks = d.marks;
+  const size_t count = d.markCount;
+  const auto before = [](const PitchMark& m, double pos) { return m.position < pos; };
+  size_t j = static_cast<size_t>(std::lower_bound(marks, marks + count, a, before) - marks);
+  if (j == count || (j > 0 && a - marks[j - 1].position < marks[j].position - a)) --j;
+  const auto fits = [&](size_t k) {
+    const uint32_t half = std::clamp<uint32_t>(marks[k].period, 1, kMaxHalfWindow);
+    return marks[k].position >= half && marks[k].position + half <= d.length;
+  };
+  const uint32_t middle = d.length / 2;
+  if (marks[j].position < middle) {
+    for (size_t k = j; k < count && marks[k].position <= middle; ++k) {
+      if (fits(k)) return &marks[k];
+    }
+  } else {
+    for (size_t k = j + 1; k-- > 0 && marks[k].position >= middle;) {
+      if (fits(k)) return &marks[k];
+    }
+  }
+  return &marks[j];
 }
 
 // Renders diphone k over its stretch of output time.
@@ -154,10 +188,7 @@ bool RenderDiphone(size_t k, std::string& error, std::string& warning) {
     int period = static_cast<int>(std::lround(defaultPeriod));
     bool voiced = false;
     if (d->markCount > 0) {
-      const PitchMark* begin = d->marks;
-      const PitchMark* end = d->marks + d->markCount;
-      const PitchMark* j = std::lower_bound(begin, end, a, [](const PitchMark& m, double pos) { return m.position < pos; });
-      if (j == end || (j != begin && a - (j - 1)->position < j->position - a)) --j;
+      const PitchMark* j = MarkNear(*d, a);
       center = j->position;
       period = j->period;
       voiced = j->voiced;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/shared_library.h"
@@ -43,6 +44,7 @@ struct BindingState {
   platform::SharedLibrary library = nullptr;
   std::array<void*, kEntryPointNames.size()> api{};
   SampleFileWriter fileWriter = nullptr;
+  std::string libraryOverride;
   // The two fixed buffers samples pass through, and the line handed to write_MBR (it keeps
   // its capacity from text to text).
   std::array<int16_t, kReadSamples> readBuffer{};
@@ -59,6 +61,7 @@ Fn Entry(EntryPoint which) {
 
 // The library the settings name, or ours beside the program.
 std::string LibraryToLoad() {
+  if (!state.libraryOverride.empty()) return state.libraryOverride;
   const std::string setting = settings::ReadIniValue("OREVATTS", "MBROLA_LIB");
   if (setting.empty()) return platform::LibraryDir() + "libkalimo_mbrola.so";
   // A bare name is left to the system's library search; a path is the program's kind of path.
@@ -91,6 +94,8 @@ void PlayCollected(uint32_t used) {
 }  // namespace
 
 void MbrolaSetFileWriter(SampleFileWriter writer) { state.fileWriter = writer; }
+
+void MbrolaUseLibrary(std::string path) { state.libraryOverride = std::move(path); }
 
 bool MbrolaLoad() {
   MbrolaUnload();

@@ -16,6 +16,10 @@ void MbrolaSetFileWriter(SampleFileWriter writer);
 // Loads the library named by OREVATTS/MBROLA_LIB (default: ours, installed with the program)
 // and looks up all 23 entry points; false, with nothing loaded, when either fails.
 bool MbrolaLoad();
+// A library path (native) that MbrolaLoad takes instead of the settings' choice: the build's
+// own tools use the renderer they were built with, whatever a user's settings say. Empty goes
+// back to the settings.
+void MbrolaUseLibrary(std::string path);
 void MbrolaUnload();
 bool MbrolaLoaded();
 

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "diphone/diphone.h"
+#include "platform/log.h"
 #include "settings/ini.h"
 #include "settings/numbers.h"
 #include "sound/wave.h"
@@ -110,6 +111,9 @@ void SpeechStart(int speed, const std::string& messageDir) {
     if (type != kEspeakType && rate > kLargestOtherRate) rate = 0;
     // A failed open is silent: the own route speaks. The open remembers the type in SynthType.
     SynthActive = SynthOpen(voice, rate, pitch, std::string(), type);
+    if (!SynthActive) {
+      platform::LogLine("speech engine of type " + std::to_string(type) + " did not open; the own voice speaks");
+    }
     // The five speeds are every voice's, not only the own one's.
     if (SynthActive) SynthSetSpeed(speed);
   }

@@ -134,7 +134,11 @@ TEST_F(BrowseEndToEnd, SearchChooseReadOpenInTheTerminalBrowserAndEnd) {
   EXPECT_EQ(tmux_.Row(8), "");
   EXPECT_EQ(tmux_.Row(9), "Aperte ENTER para chamar o Navelo");
   EXPECT_EQ(tmux_.Row(10), "       Control-ENTER para navegador,");
-  at = WaitToHear(" muito popular como animal de estima\xE7\xE3o em todo o Brasil e no mundo inteiro", at);
+  // Heard as the whole text is spoken: a voice that reads sentences (the Portuguese voice, the
+  // default) says a part of it otherwise than inside the whole.
+  at = WaitToHear("O gato dom\xE9stico \xE9 um mam\xED" "fero carn\xEDvoro, muito popular como animal de estima\xE7\xE3o em "
+                  "todo o Brasil e no mundo inteiro.",
+                  at);
   ASSERT_NE(at, std::string::npos);
 
   // Enter: the text browser has the terminal (the console's screen is gone) and its keys.

@@ -169,11 +169,14 @@ TEST_F(ServicesEndToEnd, DuckDuckGoFromTheInstalledDefaults) {
   tmux_.Keys("Up");
   at = WaitToHear("Feijoada completa & f\xE1" "cil", at);
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitFor("       ESC para ignorar.", 0, 10));
+  // The three choices come after the summary has been read and two of them said.
+  ASSERT_TRUE(tmux_.WaitFor("       ESC para ignorar.", 0, 30));
   EXPECT_EQ(tmux_.Row(4), "Texto inicial da p\xC3\xA1gina:");
   EXPECT_EQ(tmux_.Row(5), "A feijoada \xC3\xA9 um prato t\xC3\xADpico \xE2\x80\x94 feij\xC3\xA3o preto <e>");
   EXPECT_EQ(tmux_.Row(6), "carnes.");
-  EXPECT_NE(WaitToHear("um prato t\xEDpico", at), std::string::npos);
+  // Heard as the whole summary is spoken: a voice that reads sentences (the Portuguese voice,
+  // the default) says a part of it otherwise than inside the whole.
+  EXPECT_NE(WaitToHear("A feijoada \xE9 um prato t\xEDpico \x97 feij\xE3o preto <e> carnes.", at), std::string::npos);
   EndWithNoMoreSearches();
 }
 

@@ -25,9 +25,9 @@ constexpr int kRate = 16000;
 constexpr int kPeriod = 160;      // the fixture's voice: 100 Hz
 constexpr int kHalf = 5 * kPeriod;  // each half of a diphone
 
-// Half a phone of the fixture: vowels are sums of harmonics peaking at every period's start,
-// "s" is noise, "_" silence.
-std::vector<int16_t> HalfPhone(const std::string& phone, int seed) {
+// Half a phone of the fixture: vowels are sums of harmonics peaking once a period, phase
+// samples before each period's start (at its start when 0), "s" is noise, "_" silence.
+std::vector<int16_t> HalfPhone(const std::string& phone, int seed, int phase) {
   std::vector<int16_t> out(kHalf, 0);
   if (phone == "_") return out;
   if (phone == "s") {
@@ -40,21 +40,23 @@ std::vector<int16_t> HalfPhone(const std::string& phone, int seed) {
   const int harmonics = phone == "a" ? 8 : 4;
   for (int t = 0; t < kHalf; ++t) {
     double v = 0;
-    for (int h = 1; h <= harmonics; ++h) v += std::cos(2 * M_PI * h * t / kPeriod) / h;
+    for (int h = 1; h <= harmonics; ++h) v += std::cos(2 * M_PI * h * (t + phase) / kPeriod) / h;
     out[static_cast<size_t>(t)] = static_cast<int16_t>(std::lround(level * v / 2));
   }
   return out;
 }
 
-mbrola::DiphoneData MakeDiphone(const std::string& left, const std::string& right, int seed) {
+// A diphone whose pitch marks lie on the peaks; cut phase samples after a peak (a voice's
+// diphones are cut wherever the middle of a phone falls, so a mark may lie right at an end).
+mbrola::DiphoneData MakeDiphone(const std::string& left, const std::string& right, int seed, int phase) {
   mbrola::DiphoneData d;
   d.left = left;
   d.right = right;
-  const auto a = HalfPhone(left, seed), b = HalfPhone(right, seed + 1);
+  const auto a = HalfPhone(left, seed, phase), b = HalfPhone(right, seed + 1, phase);
   d.samples.insert(d.samples.end(), a.begin(), a.end());
   d.samples.insert(d.samples.end(), b.begin(), b.end());
   d.boundary = kHalf;
-  for (int t = 0; t < 2 * kHalf; t += kPeriod) {
+  for (int t = (kPeriod - phase) % kPeriod; t < 2 * kHalf; t += kPeriod) {
     const bool voiced = (t < kHalf ? left : right) != "_" && (t < kHalf ? left : right) != "s";
     d.marks.push_back({static_cast<uint32_t>(t), static_cast<uint16_t>(kPeriod), voiced});
   }
@@ -62,7 +64,7 @@ mbrola::DiphoneData MakeDiphone(const std::string& left, const std::string& righ
 }
 
 // Every diphone of "_", "a", "i" and "s" except those named in leftOut.
-std::string FixtureDatabase(const std::set<std::string>& leftOut = {}) {
+std::string FixtureDatabase(const std::set<std::string>& leftOut = {}, int phase = 0) {
   mbrola::DatabaseContent db;
   db.sampleRate = kRate;
   db.defaultPitch = 100;
@@ -70,7 +72,7 @@ std::string FixtureDatabase(const std::set<std::string>& leftOut = {}) {
   int seed = 1;
   for (const char* l : {"_", "a", "i", "s"}) {
     for (const char* r : {"_", "a", "i", "s"}) {
-      if (!leftOut.count(std::string(l) + "-" + r)) db.diphones.push_back(MakeDiphone(l, r, seed));
+      if (!leftOut.count(std::string(l) + "-" + r)) db.diphones.push_back(MakeDiphone(l, r, seed, phase));
       seed += 2;
     }
   }
@@ -156,11 +158,16 @@ TEST_F(RendererTest, PitchFollowsTheTargets) {
   EXPECT_NEAR(PitchAt(flat, 3200, 1600, kRate), 100.0, 5.0);
 }
 
-TEST_F(RendererTest, JoinsAreNoSteeperThanTheDiphones) {
-  const std::vector<std::string> lines = {"_ 60", "a 120 50 130", "i 120 50 120", "a 120 50 110", "s 100", "i 150 50 100",
-                                          "_ 60"};
-  const auto out = Render(lines);
-  // The joins lie in the middle of each phone; the diphones between them.
+TEST_F(RendererTest, JoinsAreNoSteeperThanTheVoice) {
+  // Vowels only: the fixture's noise and its onsets after silence have steep steps of their own.
+  const std::vector<std::string> lines = {"_ 60",         "a 120 50 130", "i 120 50 120",
+                                          "a 120 50 110", "i 150 50 100", "_ 60"};
+  int steepest = 0;  // in the recorded vowels
+  for (const char* vowel : {"a", "i"}) {
+    const auto half = HalfPhone(vowel, 0, 0);
+    steepest = std::max(steepest, LargestStep(std::vector<int16_t>(half.begin(), half.end()), 0, half.size()));
+  }
+  // The joins lie in the middle of each phone.
   std::vector<size_t> joins;
   double ms = 0;
   for (const std::string& line : lines) {
@@ -168,11 +175,18 @@ TEST_F(RendererTest, JoinsAreNoSteeperThanTheDiphones) {
     joins.push_back(static_cast<size_t>((ms + d / 2) * kRate / 1000));
     ms += d;
   }
-  for (size_t k = 1; k + 1 < joins.size(); ++k) {
-    SCOPED_TRACE(lines[k]);
-    const int atJoin = LargestStep(out, joins[k] - 2, joins[k] + 2);
-    const int inside = std::max(LargestStep(out, joins[k - 1] + 8, joins[k] - 8), LargestStep(out, joins[k] + 8, joins[k + 1] - 8));
-    EXPECT_LE(atJoin, inside);
+  // Diphones cut at a pitch mark, and cut 4 samples after one: a window around the mark at
+  // either end of a diphone reaches past its samples.
+  for (const int phase : {0, 4}) {
+    SCOPED_TRACE(phase);
+    close_MBR();
+    Init(FixtureDatabase({}, phase));
+    const auto out = Render(lines);
+    for (size_t k = 1; k + 1 < joins.size(); ++k) {
+      SCOPED_TRACE(lines[k]);
+      // Around the join, as far as the windows that make it reach.
+      EXPECT_LE(LargestStep(out, joins[k] - 2 * kPeriod, joins[k] + 2 * kPeriod), steepest * 5 / 4);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,14 +53,25 @@ class VoiceDataTest : public testing_support::ConsoleTest {
 };
 
 TEST_F(VoiceDataTest, EveryPhoneOfTheSetBeginsAndEndsSomeDiphone) {
-  const char* phones[] = {"_", "a", "@", "e", "eh", "i", "o", "oh", "u", "an", "en", "in", "on", "un",
-                          "y", "w", "p", "b", "t", "d", "k", "g", "f", "v", "s", "z", "x", "j",
-                          "m", "n", "nh", "l", "lh", "r", "rr", "r2", "s2", "tch", "dj"};
-  for (const char* phone : phones) {
-    EXPECT_TRUE(ptvoice::HasDiphone("_", phone)) << phone;
+  const std::vector<std::string> phones = {
+      "_", "a", "@", "e", "eh", "i", "o", "oh", "u", "u2", "i2", "an", "en", "in", "on", "un", "y", "w", "wn", "yn",
+      "p", "b", "t", "d", "k", "g", "f", "v", "s", "z", "x", "j", "m", "n", "nh", "l", "lh", "r", "rc", "rr",
+      "r2", "s2", "tch", "dj"};
+  // The nasal glides of -ão, -ãe and -õe are said only after their own nasal vowels (the
+  // rules write them together), so the database holds no diphone into them from a pause.
+  const std::map<std::string, std::vector<std::string>> glideVowels = {{"wn", {"an"}}, {"yn", {"an", "on"}}};
+  for (const std::string& phone : phones) {
     EXPECT_TRUE(ptvoice::HasDiphone(phone, "_")) << phone;
+    const auto glide = glideVowels.find(phone);
+    if (glide == glideVowels.end()) {
+      EXPECT_TRUE(ptvoice::HasDiphone("_", phone)) << phone;
+      continue;
+    }
+    for (const std::string& vowel : glide->second) {
+      EXPECT_TRUE(ptvoice::HasDiphone(vowel, phone)) << vowel << "-" << phone;
+    }
   }
-  // The phones the rules write are all of the set.
+  // The phones the rules write are all of the set, and a glide follows one of its vowels.
   const std::string rules = ptvoice_testing::VoiceDataDir() + "portug.nrl";
   std::ifstream file(rules, std::ios::binary);
   std::string line;
@@ -69,64 +81,78 @@ TEST_F(VoiceDataTest, EveryPhoneOfTheSetBeginsAndEndsSomeDiphone) {
     const size_t equals = line.find('=', line.find(')'));
     if (equals == std::string::npos) continue;
     std::string written = line.substr(equals + 1, line.find('|', equals) - equals - 1);
+    std::string before;
     size_t start = 0;
     while (start < written.size()) {
       size_t end = written.find('&', start);
       if (end == std::string::npos) end = written.size();
-      const std::string phone = written.substr(start, end - start);
-      EXPECT_NE(std::find(std::begin(phones), std::end(phones), phone), std::end(phones)) << line;
+      std::string phone = written.substr(start, end - start);
+      if (!phone.empty() && phone.front() == '>') phone.erase(0, 1);
+      if (!phone.empty() && static_cast<unsigned char>(phone.front()) == 168) phone.erase(0, 1);
+      EXPECT_NE(std::find(phones.begin(), phones.end(), phone), phones.end()) << line;
+      const auto glide = glideVowels.find(phone);
+      if (glide != glideVowels.end()) {
+        EXPECT_NE(std::find(glide->second.begin(), glide->second.end(), before), glide->second.end()) << line;
+      }
+      before = phone;
       start = end + 1;
     }
   }
 }
 
 TEST_F(VoiceDataTest, RulesGiveThePhonesOfBrazilianPortuguese) {
+  // "¨" ends the stressed syllable's lengthening before a final unstressed vowel or the glide
+  // of a falling diphthong.
   struct Case {
     const char* word;
     const char* phones;
   };
   const Case cases[] = {
-      {"casa", "k >a z @"},
-      {"carro", "k >a rr u"},
-      {"rato", "rr >a t u"},
-      {"honra", ">on rr @"},
+      {"casa", "k >a z ¨@"},
+      {"carro", "k >a rr ¨u2"},
+      {"rato", "rr >a t ¨u2"},
+      {"honra", ">on rr ¨@"},
       {"mar", "m >a r2"},
-      {"porta", "p >oh r2 t @"},  // open o from the exception words
-      {"pasta", "p >a s2 t @"},
-      {"mesmo", "m >e z m u"},
-      {"tia", "tch >i @"},
-      {"dia", "dj >i @"},
-      {"cidade", "s i d >a dj i"},
-      {"noite", "n >o y tch i"},
-      {"chuva", "x >u v @"},
-      {"hoje", ">o j i"},
-      {"filho", "f >i lh u"},
-      {"banho", "b >an nh u"},
-      {"campo", "k >an m p u"},
-      {"tempo", "t >en m p u"},
-      {"gente", "j >en y tch i"},
-      {"mundo", "m >un d u"},
+      {"porta", "p >oh r t ¨@"},  // open o from the exception words; a tap before a consonant
+      {"pasta", "p >a s2 t ¨@"},
+      {"mesmo", "m >e z m ¨u2"},
+      {"tia", "tch >i ¨@"},
+      {"dia", "dj >i ¨@"},
+      {"cidade", "s i d >a dj ¨i2"},
+      {"noite", "n >o ¨y tch ¨i2"},
+      {"chuva", "x >u v ¨@"},
+      {"hoje", ">o j ¨i2"},
+      {"filho", "f >i lh ¨u2"},
+      {"banho", "b >an nh ¨u2"},
+      {"campo", "k >an m p ¨u2"},
+      {"tempo", "t >en m p ¨u2"},
+      {"gente", "j >en tch ¨i2"},
+      {"mundo", "m >un d ¨u2"},
       {"fim", "f >in"},
       {"bom", "b >on"},
-      {"falam", "f >a l an w"},
-      {"também", "t an m b >en y"},
-      {"mãe", "m >an y"},
-      {"pão", "p >an w"},
-      {"lições", "l i s >on y s2"},
-      {"quando", "k w >an d u"},
-      {"guerra", "g >eh rr @"},
-      {"água", ">a g w @"},
-      {"Brasil", "b r a z >i w"},
+      {"falam", "f >a l an wn"},
+      {"também", "t an m b >en"},
+      {"mãe", "m >an yn"},
+      {"pão", "p >an wn"},
+      {"lições", "l i s >on yn s2"},
+      {"quando", "k w >an d ¨u2"},
+      {"guerra", "g >eh rr ¨@"},
+      {"água", ">a g w ¨@"},
+      {"Brasil", "b rc a z >i w"},
+      {"livro", "l >i v rc ¨u2"},
       {"papel", "p a p >eh w"},
-      {"exame", "e z >a m i"},
-      {"texto", "t >e s2 t u"},
+      {"exame", "e z >a m ¨i2"},
+      {"texto", "t >e s2 t ¨u2"},
       {"táxis", "t >a k s i s2"},
-      {"cinqüenta", "s in k w >en y t @"},
+      {"cinqüenta", "s in k w >en t ¨@"},
       {"você", "v o s >e"},
       {"avó", "a v >oh"},
       {"luz", "l >u s2"},
+      {"e", "i"},
+      {"a", "a"},
+      {"da", "d a"},
   };
-  for (const Case& c : cases) EXPECT_EQ(WordPhones(c.word), c.phones) << c.word;
+  for (const Case& c : cases) EXPECT_EQ(ptvoice_testing::U(WordPhones(c.word)), c.phones) << c.word;
 }
 
 TEST_F(VoiceDataTest, AbbreviationsTheUserMeets) {
@@ -141,30 +167,41 @@ TEST_F(VoiceDataTest, SpeakingOsAmigosVoicesTheS) {
   const auto os = std::find(lines.begin(), lines.end(), ";os");
   ASSERT_NE(os, lines.end()) << Joined(lines);
   ASSERT_GE(std::distance(os, lines.end()), 3) << Joined(lines);
-  EXPECT_TRUE(os[1].starts_with("u ")) << Joined(lines);
+  EXPECT_TRUE(os[1].starts_with("u2 ")) << Joined(lines);
   EXPECT_TRUE(os[2].starts_with("z ")) << Joined(lines);
 }
 
 // Pitch targets of the words' phones, in order (pauses left out).
-std::vector<int> Targets(const std::vector<std::string>& lines) {
-  std::vector<int> targets;
+struct Target {
+  int hertz = 0;
+  bool stressed = false;  // the target of a stressed phone (at 80% of it)
+  int word = 0;           // the word's number in the sentence
+};
+
+std::vector<Target> Targets(const std::vector<std::string>& lines) {
+  std::vector<Target> targets;
   bool inWord = false;
+  int words = 0;
   for (const std::string& line : lines) {
     if (line.empty()) continue;
     if (line.front() == ';') {
       inWord = line.size() > 1 && std::string(" ,.:;!?()-").find(line[1]) == std::string::npos;
+      words += inWord;
       continue;
     }
     char phone[16];
     int duration = 0, position = 0, hertz = 0;
     if (inWord && std::sscanf(line.c_str(), "%15s %d %d %d", phone, &duration, &position, &hertz) == 4) {
-      targets.push_back(hertz);
+      targets.push_back({hertz, position == 80, words});
     }
   }
   return targets;
 }
 
-TEST_F(VoiceDataTest, QuestionsEndRisingAndStatementsFalling) {
+// A question rises at its last stressed syllable, to its highest pitch, at least a fifth
+// above the sentence's middle, and what follows stays at or above that middle (Brazilian yes/no
+// questions fall only a little after the rise); a statement falls to its lowest at the end.
+TEST_F(VoiceDataTest, QuestionsRiseAtTheLastStressAndStatementsEndFalling) {
   struct Sentence {
     const char* text;
     bool question;
@@ -182,16 +219,28 @@ TEST_F(VoiceDataTest, QuestionsEndRisingAndStatementsFalling) {
       {"Abrindo a página no navegador, aguarde um momento.", false},
   };
   for (const Sentence& s : sentences) {
-    const std::vector<int> targets = Targets(Lines(s.text));
+    const std::vector<Target> targets = Targets(Lines(s.text));
     ASSERT_GE(targets.size(), 3u) << s.text;
-    const auto [low, high] = std::minmax_element(targets.begin(), targets.end());
+    std::vector<int> hertz;
+    for (const Target& t : targets) hertz.push_back(t.hertz);
+    const auto [low, high] = std::minmax_element(hertz.begin(), hertz.end());
     EXPECT_LT(*low, *high) << s.text;  // not flat
+    std::vector<int> sorted = hertz;
+    std::sort(sorted.begin(), sorted.end());
+    const int median = sorted[sorted.size() / 2];
     if (s.question) {
-      EXPECT_EQ(targets.back(), *high) << s.text;
-      EXPECT_GT(targets.back(), targets[targets.size() - 2]) << s.text;
+      // the last word's stressed target
+      const auto nucleus = std::find_if(targets.rbegin(), targets.rend(), [&](const Target& t) {
+        return t.stressed && t.word == targets.back().word;
+      });
+      ASSERT_NE(nucleus, targets.rend()) << s.text;
+      EXPECT_EQ(nucleus->hertz, *high) << s.text;
+      EXPECT_GE(nucleus->hertz * 100, median * 120) << s.text;
+      EXPECT_GT(nucleus->hertz, std::next(nucleus)->hertz) << s.text;  // a rise into it
+      for (auto after = nucleus.base(); after != targets.end(); ++after) EXPECT_GE(after->hertz, median) << s.text;
     } else {
-      EXPECT_EQ(targets.back(), *low) << s.text;
-      EXPECT_LT(targets.back(), targets[targets.size() - 2]) << s.text;
+      EXPECT_EQ(hertz.back(), *low) << s.text;
+      EXPECT_LT(hertz.back(), hertz[hertz.size() - 2]) << s.text;
     }
   }
 }

@@ -1,5 +1,7 @@
-// The recordings the build installs: every name the program can ask for must be there, in the
-// canonical 8-bit mono 11025 Hz form, audible, trimmed and as loud as the others.
+// The recordings the build installs: every name the program can ask for must be there, audible,
+// trimmed and as loud as the others of its voice: the own voice's letters and words in the
+// canonical 8-bit mono 11025 Hz form, the program's messages as the Portuguese voice says them,
+// 16-bit mono 16000 Hz.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 namespace fs = std::filesystem;
 using recordings_test::ReadWave;
 using recordings_test::WaveFile;
+using recordings_test::WaveForm;
 
 namespace {
 
@@ -95,30 +98,49 @@ const std::vector<std::string> kMessageKeys = {
     "QBERRNAV", "QBSELSIT", "QBTXTINI", "QBAPENTW", "QBCTLENT", "QBESCIGN",
     "QBOQUE",   "QBBUSBRA", "QBDESIST", "QBNIVEL",  "QBNAOACH", "QBMAISB"};
 
-// Every recording path the program can ask for, with the name exactly as the program writes it.
-std::vector<std::string> AllRecordingPaths() {
-  std::vector<std::string> paths;
-  for (const std::string& name : LetterDirectoryNames()) paths.push_back(LettersDir() + name + ".wav");
+struct RecordingPath {
+  std::string path;
+  WaveForm form;
+};
+
+// Every recording path the program can ask for, with the name exactly as the program writes it,
+// and the form of its voice.
+std::vector<RecordingPath> AllRecordingPaths() {
+  std::vector<RecordingPath> paths;
+  for (const std::string& name : LetterDirectoryNames()) {
+    paths.push_back({LettersDir() + name + ".wav", recordings_test::kOwnVoiceForm});
+  }
   if (KALIMO_MESSAGE_RECORDINGS) {
-    for (const std::string& key : kMessageKeys) paths.push_back(MessagesDir() + key + ".wav");
+    for (const std::string& key : kMessageKeys) {
+      paths.push_back({MessagesDir() + key + ".wav", recordings_test::kPortugueseVoiceForm});
+    }
   }
   return paths;
 }
 
 // What is wrong with one recording, or "".
-std::string Problem(const std::string& path, const WaveFile& wave) {
-  if (!fs::is_regular_file(path)) return "missing";
+std::string Problem(const RecordingPath& recording, const WaveFile& wave) {
+  if (!fs::is_regular_file(recording.path)) return "missing";
   if (!wave.readable) return "unreadable";
   if (!wave.header_problem.empty()) return wave.header_problem;
-  const auto& s = wave.samples;
-  if (recordings_test::PeakDeviation(s) < 32) return "silent or nearly so";
-  // Trimmed: sound (anything beyond the last step of the 8-bit scale) within 30 ms of the
-  // start and 50 ms of the end.
-  auto audible = [](uint8_t v) { return std::abs(int(v) - 128) >= 2; };
-  auto first = std::find_if(s.begin(), s.end(), audible) - s.begin();
-  auto last_gap = std::find_if(s.rbegin(), s.rend(), audible) - s.rbegin();
-  if (first > 11025 * 30 / 1000) return "leading silence of " + std::to_string(first) + " samples";
-  if (last_gap > 11025 * 50 / 1000) return "trailing silence of " + std::to_string(last_gap) + " samples";
+  // The own voice's recordings are levelled to -16 dBFS, their peaks well above a quarter of
+  // full scale; the Portuguese voice keeps its own level, about 10 dB lower.
+  const bool pcm16 = recording.form.bits == 16;
+  if (recordings_test::PeakDeviation(wave.samples) < (pcm16 ? 16 : 32)) return "silent or nearly so";
+  // Trimmed: sound within 30 ms of the start and 50 ms of the end. Sound is anything beyond the
+  // last step of the 8-bit scale, or above -60 dBFS in a 16-bit file, whose words fade out far
+  // below one 8-bit step (the voice's pauses are exact zeros).
+  std::vector<bool> audible;
+  if (pcm16) {
+    for (int16_t v : wave.pcm16) audible.push_back(std::abs(int(v)) >= 32);
+  } else {
+    for (uint8_t v : wave.samples) audible.push_back(std::abs(int(v) - 128) >= 2);
+  }
+  const long first = std::find(audible.begin(), audible.end(), true) - audible.begin();
+  const long last_gap = std::find(audible.rbegin(), audible.rend(), true) - audible.rbegin();
+  const long rate = recording.form.rate;
+  if (first > rate * 30 / 1000) return "leading silence of " + std::to_string(first) + " samples";
+  if (last_gap > rate * 50 / 1000) return "trailing silence of " + std::to_string(last_gap) + " samples";
   return "";
 }
 
@@ -132,9 +154,9 @@ class RecordingsData : public ::testing::Test {
 
 TEST_F(RecordingsData, EveryNameTheProgramAsksForIsAWellFormedAudibleRecording) {
   std::string failures;
-  for (const std::string& path : AllRecordingPaths()) {
-    std::string problem = Problem(path, ReadWave(path));
-    if (!problem.empty()) failures += "\n  " + path + ": " + problem;
+  for (const RecordingPath& recording : AllRecordingPaths()) {
+    std::string problem = Problem(recording, ReadWave(recording.path, recording.form));
+    if (!problem.empty()) failures += "\n  " + recording.path + ": " + problem;
   }
   EXPECT_TRUE(failures.empty()) << failures;
 }
@@ -147,18 +169,25 @@ TEST_F(RecordingsData, NumberWordsFitTheJoiningBuffer) {
   }
 }
 
-TEST_F(RecordingsData, AllRecordingsSoundEquallyLoud) {
-  std::vector<std::pair<double, std::string>> levels;
-  for (const std::string& path : AllRecordingPaths()) {
-    WaveFile wave = ReadWave(path);
-    if (wave.samples.empty()) continue;  // reported by the test above
-    levels.emplace_back(recordings_test::SpokenLevelDb(wave.samples), path);
-  }
-  ASSERT_FALSE(levels.empty());
-  std::sort(levels.begin(), levels.end());
-  const double median = levels[levels.size() / 2].first;
-  for (const auto& [level, path] : levels) {
-    EXPECT_NEAR(level, median, 2.5) << path << " is " << level << " dB, most are " << median;
+TEST_F(RecordingsData, TheRecordingsOfOneVoiceSoundEquallyLoud) {
+  // The own voice's recordings are levelled by the builder; the messages keep the Portuguese
+  // voice's own loudness, the same as the texts it reads live, which varies a little more.
+  for (const WaveForm form : {recordings_test::kOwnVoiceForm, recordings_test::kPortugueseVoiceForm}) {
+    SCOPED_TRACE(form.bits);
+    std::vector<std::pair<double, std::string>> levels;
+    for (const RecordingPath& recording : AllRecordingPaths()) {
+      if (recording.form.bits != form.bits) continue;
+      WaveFile wave = ReadWave(recording.path, form);
+      if (wave.samples.empty()) continue;  // reported by the test above
+      levels.emplace_back(recordings_test::SpokenLevelDb(wave.samples), recording.path);
+    }
+    if (levels.empty()) continue;
+    std::sort(levels.begin(), levels.end());
+    const double median = levels[levels.size() / 2].first;
+    const double tolerance = form.bits == 8 ? 2.5 : 4.0;
+    for (const auto& [level, path] : levels) {
+      EXPECT_NEAR(level, median, tolerance) << path << " is " << level << " dB, most are " << median;
+    }
   }
 }
 

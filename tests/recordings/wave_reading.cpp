@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <string>
 
 namespace recordings_test {
 namespace {
@@ -16,7 +17,7 @@ uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
   return v;
 }
 
-std::string CheckHeader(const std::vector<uint8_t>& b) {
+std::string CheckHeader(const std::vector<uint8_t>& b, WaveForm form) {
   if (b.size() < 44) return "shorter than its header";
   auto tag = [&](size_t at, const char* text) { return std::memcmp(&b[at], text, 4) == 0; };
   if (!tag(0, "RIFF") || !tag(8, "WAVE") || !tag(12, "fmt ") || !tag(36, "data"))
@@ -25,9 +26,11 @@ std::string CheckHeader(const std::vector<uint8_t>& b) {
   if (Le(b, 16, 4) != 16) return "fmt chunk is not 16 bytes";
   if (Le(b, 20, 2) != 1) return "not PCM";
   if (Le(b, 22, 2) != 1) return "not mono";
-  if (Le(b, 24, 4) != 11025) return "not 11025 samples per second";
-  if (Le(b, 28, 4) != 11025 || Le(b, 32, 2) != 1) return "wrong byte rate or block size";
-  if (Le(b, 34, 2) != 8) return "not 8 bits per sample";
+  const uint32_t block = form.bits / 8u;
+  if (Le(b, 24, 4) != form.rate) return "not " + std::to_string(form.rate) + " samples per second";
+  if (Le(b, 28, 4) != form.rate * block || Le(b, 32, 2) != block) return "wrong byte rate or block size";
+  if (Le(b, 34, 2) != form.bits) return "not " + std::to_string(form.bits) + " bits per sample";
+  if (count % block != 0) return "data count is not a whole number of samples";
   if (Le(b, 4, 4) != count + 36) return "RIFF size does not match the data";
   if (b.size() != 44 + size_t(count)) return "file length is not 44 + data count";
   if (count == 0) return "no samples";
@@ -36,14 +39,22 @@ std::string CheckHeader(const std::vector<uint8_t>& b) {
 
 }  // namespace
 
-WaveFile ReadWave(const std::string& path) {
+WaveFile ReadWave(const std::string& path, WaveForm form) {
   WaveFile wave;
   std::ifstream in(path, std::ios::binary);
   if (!in) return wave;
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   wave.readable = true;
-  wave.header_problem = CheckHeader(bytes);
-  if (bytes.size() > 44) wave.samples.assign(bytes.begin() + 44, bytes.end());
+  wave.header_problem = CheckHeader(bytes, form);
+  if (bytes.size() <= 44) return wave;
+  if (form.bits == 16) {
+    for (size_t i = 45; i < bytes.size(); i += 2) {
+      wave.samples.push_back(static_cast<uint8_t>(bytes[i] ^ 0x80));
+      wave.pcm16.push_back(static_cast<int16_t>(bytes[i - 1] | bytes[i] << 8));
+    }
+  } else {
+    wave.samples.assign(bytes.begin() + 44, bytes.end());
+  }
   return wave;
 }
 

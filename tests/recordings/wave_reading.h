@@ -1,4 +1,6 @@
-// Reading the recordings back as the program does: a 44-byte header, then 8-bit samples.
+// Reading the recordings back as the program does: a 44-byte header, then the samples: 8-bit
+// mono 11025 Hz for the own voice's recordings, 16-bit mono 16000 Hz for the messages the
+// Portuguese voice says.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -6,13 +8,22 @@
 
 namespace recordings_test {
 
+struct WaveForm {
+  uint32_t rate;
+  uint16_t bits;
+};
+constexpr WaveForm kOwnVoiceForm{11025, 8};
+constexpr WaveForm kPortugueseVoiceForm{16000, 16};
+
 struct WaveFile {
   bool readable = false;
-  std::string header_problem;    // empty when the header is the canonical 8-bit mono 11025 Hz one
-  std::vector<uint8_t> samples;  // everything from byte 44 on
+  std::string header_problem;    // empty when the header is the canonical one of the form asked for
+  std::vector<uint8_t> samples;  // everything from byte 44 on, 16-bit samples as their 8-bit
+                                 // counterparts (the high byte, 128 the zero line)
+  std::vector<int16_t> pcm16;    // a 16-bit file's samples as written
 };
 
-WaveFile ReadWave(const std::string& path);
+WaveFile ReadWave(const std::string& path, WaveForm form = kOwnVoiceForm);
 
 // Largest distance of a sample from silence (128).
 int PeakDeviation(const std::vector<uint8_t>& samples);

@@ -1,7 +1,7 @@
 // End to end: the program with the built speech data, in a real terminal (tmux), its sound
-// on SDL's "disk" driver. Every prompt of a search must be heard: from its recording when the
-// message recordings are there (sample for sample, the greeting from QBINIC.wav), and spoken
-// by the program's own synthesizer when they are not.
+// on SDL's "disk" driver, with the own diphone voice chosen (SAPI=N). Every prompt of a search
+// must be heard: from its recording when the message recordings are there (sample for sample,
+// the greeting from QBINIC.wav), and spoken by the program's own synthesizer when they are not.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,9 +36,11 @@ class PromptsEndToEnd : public ::testing::Test {
   void TearDown() override { tap_.reset(); }
 
   // Starts the program with the installed defaults under a settings file of our own: the
-  // terminal console, a search server that does not answer, sound samples left unchanged.
+  // terminal console, a search server that does not answer, the own voice, sound samples left
+  // unchanged.
   void StartProgram(const std::string& moreSettings) {
-    scratch_.Write("config/kalimo/KALIMO.INI", e2e::TerminalSettings(testserver::UnusedPort(), moreSettings));
+    scratch_.Write("config/kalimo/KALIMO.INI",
+                   e2e::TerminalSettings(testserver::UnusedPort(), moreSettings + "[TRADUTOR]\nSAPI=N\n"));
     tap_ = std::make_unique<e2e::AudioTap>(audioFile_);
     ASSERT_TRUE(tmux_.Start(e2e::RunWithDiskAudio(TAVIREL_PROGRAM, scratch_.path(), audioFile_, exitFile_)));
   }

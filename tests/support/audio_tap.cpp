@@ -1,5 +1,10 @@
 #include "support/audio_tap.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -7,11 +12,30 @@
 
 namespace e2e {
 
-AudioTap::AudioTap(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
+namespace {
+
+// Opened for reading and writing, the pipe always has a reader and a writer: the driver's
+// open returns at once, and a stream's close is no end of the data.
+int MakePipe(const std::string& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) return -1;
+  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ::unlink(path.c_str());
+  return fd;
+}
+
+}  // namespace
+
+AudioTap::AudioTap(std::string path) : path_(std::move(path)), pipe_(MakePipe(path_)), thread_([this] { Run(); }) {}
 
 AudioTap::~AudioTap() {
   stop_ = true;
   thread_.join();
+  if (pipe_ >= 0) {
+    // The test is over: a program still writing loses its reader (its next write ends it);
+    // one that opens the stream again writes an ordinary file.
+    ::unlink(path_.c_str());
+    ::close(pipe_);
+  }
 }
 
 std::string AudioTap::Heard() {
@@ -38,6 +62,18 @@ size_t AudioTap::WaitFor(const std::string& samples, size_t from, int seconds) {
 }
 
 void AudioTap::Run() {
+  if (pipe_ >= 0) {
+    char buffer[65536];
+    while (!stop_) {
+      pollfd ready{pipe_, POLLIN, 0};
+      if (::poll(&ready, 1, 5) <= 0) continue;
+      const ssize_t n = ::read(pipe_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      std::lock_guard<std::mutex> guard(lock_);
+      heard_.append(buffer, static_cast<size_t>(n));
+    }
+    return;
+  }
   size_t seen = 0;
   while (!stop_) {
     std::error_code error;

@@ -2,7 +2,10 @@
 //
 //   cmake --build build --target mbrolacheck
 //   build/bin/mbrolacheck [--wav DIR] [--flat] SENTENCE...        (UTF-8)
-//   build/bin/mbrolacheck voices [--wav DIR] [SENTENCE...]
+//   build/bin/mbrolacheck voices [--wav DIR] [--voice DIR] [SENTENCE...]
+//
+// --voice DIR takes the Portuguese voice's database and resource files from DIR instead of the
+// build's share/kalimo/orevatts/ (to measure another version of the voice).
 //
 // Each sentence is spoken by eSpeak NG's Brazilian-Portuguese voice; its phoneme events give
 // our phones and their durations, and its own pitch, measured in every voiced phone, gives the
@@ -15,10 +18,17 @@
 // database's settings (flat pitch, its rate), the material the diphones were cut from.
 //
 // voices: the whole Portuguese voice (its text front end, the binding, our renderer and the
-// database) and the own diphone voice speak the same sentences (ten search results when none
-// are given), each measured against eSpeak NG's own reading at its default settings: duration,
-// pitch range, the largest sample step (for the Portuguese voice also the largest one at its
-// diphone joins) and the mel-cepstral distance after time warping.
+// database) and the own diphone voice speak the same sentences (ten search results and ten
+// questions of the program's dialogue when none are given), each measured against eSpeak NG's
+// own reading at its default settings: duration (from the first to the last sound) and its
+// difference from eSpeak NG's, pitch
+// range, the largest sample step and the mel-cepstral distance after time warping. For the
+// Portuguese voice also: the largest step at a diphone join beside the largest inside the two
+// diphones around that join (a join is bad when it is the larger), and the intonation: the
+// pitch of the last stressed syllable (the phone its front end stresses last) and of the end
+// (the last 100 ms of voicing), each against the sentence's median pitch. A question should
+// rise (last stressed syllable at least 20% above the median), a statement fall (its end below
+// the median). The closing lines count what misses those marks.
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
@@ -48,6 +58,7 @@
 namespace {
 
 constexpr int kRate = 16000;
+std::string voiceDir = std::string(KALIMO_CHECK_DATA) + "/orevatts/";
 
 struct Event {
   std::string name;
@@ -72,15 +83,15 @@ int Collect(short* samples, int count, espeak_EVENT* events) {
 std::vector<std::string> OurPhones(const std::string& p) {
   static const std::map<std::string, std::vector<std::string>> table = {
       {"a", {"a"}},    {"&", {"@"}},     {"e", {"e"}},     {"E", {"eh"}},    {"i", {"i"}},     {"o", {"o"}},
-      {"O", {"oh"}},   {"u", {"u"}},     {"U", {"u"}},     {"I", {"i"}},     {"y", {"i"}},     {"&~", {"an"}},
+      {"O", {"oh"}},   {"u", {"u"}},     {"U", {"u2"}},    {"I", {"i2"}},    {"y", {"i2"}},     {"&~", {"an"}},
       {"e~", {"en"}},  {"i~", {"in"}},   {"o~", {"on"}},   {"u~", {"un"}},   {"j", {"y"}},     {"w", {"w"}},
       {"p", {"p"}},    {"b", {"b"}},     {"t", {"t"}},     {"d", {"d"}},     {"k", {"k"}},     {"g", {"g"}},
       {"f", {"f"}},    {"v", {"v"}},     {"s", {"s"}},     {"z", {"z"}},     {"S", {"x"}},     {"Z", {"j"}},
       {"m", {"m"}},    {"n", {"n"}},     {"n^", {"nh"}},   {"l", {"l"}},     {"l^", {"lh"}},   {"*", {"r"}},
       {"x", {"rr"}},   {"r", {"r2"}},    {"R", {"r"}},    {"tS", {"tch"}},  {"dZ", {"dj"}},   {"aI", {"a", "y"}},
       {"aU", {"a", "w"}}, {"eI", {"e", "y"}}, {"EI", {"eh", "y"}}, {"oI", {"o", "y"}}, {"OI", {"oh", "y"}},
-      {"uI", {"u", "y"}}, {"iU", {"i", "w"}}, {"eU", {"e", "w"}}, {"EU", {"eh", "w"}}, {"&~U~", {"an", "w"}}, {"&U~", {"an", "w"}},
-      {"&~I~", {"an", "y"}}, {"o~I~", {"on", "y"}}, {"e~I~", {"en", "y"}}, {"u~I~", {"un", "y"}}};
+      {"uI", {"u", "y"}}, {"iU", {"i", "w"}}, {"eU", {"e", "w"}}, {"EU", {"eh", "w"}}, {"&~U~", {"an", "wn"}}, {"&U~", {"an", "wn"}},
+      {"&~I~", {"an", "yn"}}, {"o~I~", {"on", "yn"}}, {"e~I~", {"en", "yn"}}, {"u~I~", {"un", "yn"}}};
   auto it = table.find(p);
   return it == table.end() ? std::vector<std::string>{} : it->second;
 }
@@ -244,6 +255,31 @@ const std::vector<std::string> kSearchResults = {
     "Dicionário online de português com sinônimos, antônimos e exemplos de uso.",
 };
 
+// The questions of the program's dialogue, as its recordings say them and as it shows them.
+const std::vector<std::string> kDialogueQuestions = {
+    "Google, o que você deseja buscar?",
+    "Dáki Dáki Gou, o que você deseja buscar?",
+    "Sârquis, o que você deseja buscar?",
+    "Brêive, o que você deseja buscar?",
+    "Busco só no Brasil?",
+    "Nível da pesquisa, de um a quatro?",
+    "Mais buscas?",
+    "Google - o que você deseja buscar?",
+    "Nível da pesquisa, de 1 a 4?",
+    "Velocidade da fala?",
+};
+
+// From the first to the last sound (above -50 dB of full scale), in seconds: what a listener
+// waits through, without the silence a voice leaves around a text.
+template <typename Sample>
+double SoundingSeconds(const std::vector<Sample>& samples) {
+  auto loud = [](Sample v) { return std::fabs(static_cast<double>(v)) >= 104; };
+  const auto first = std::find_if(samples.begin(), samples.end(), loud);
+  if (first == samples.end()) return 0;
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+  return static_cast<double>(last - first) / kRate;
+}
+
 struct Measured {
   double seconds = 0;
   double pitchLow = 0, pitchHigh = 0;
@@ -254,7 +290,7 @@ struct Measured {
 // samples at 16000 Hz against eSpeak NG's reading of the same sentence.
 Measured Measure(const std::vector<float>& reference, const std::vector<int16_t>& samples) {
   Measured m;
-  m.seconds = samples.size() / double(kRate);
+  m.seconds = SoundingSeconds(samples);
   std::vector<double> pitches;
   for (size_t at = 0; at + 1600 < samples.size(); at += 160) {
     const double hz = testing_support::PitchAt(samples, at, 640, kRate);
@@ -291,27 +327,100 @@ std::vector<int16_t> ReadWave16(const std::string& path) {
   return samples;
 }
 
-// The middles of the phones of the lines the voice plays for text: where its diphones meet.
-std::vector<double> JoinMilliseconds(const std::string& text) {
+// The lines the voice plays for text, as phones placed in time.
+struct PlacedPhone {
+  double start = 0, end = 0;  // ms
+  bool stressed = false;      // its line carries the stressed syllable's pitch target
+};
+
+std::vector<PlacedPhone> PlacedPhones(const std::string& text) {
   const auto lines = ptvoice::BuildMbrolaLines(
       ptvoice::BuildPhoneList(ptvoice::AssignContours(ptvoice::ClassifyWords(ptvoice::NormalizeText(text)), true)),
       kPitchFactor, kDurationFactor);
-  std::vector<double> joins;
+  std::vector<PlacedPhone> phones;
   double ms = 0;
   for (const std::string& line : lines) {
     if (line.empty() || line[0] == ';') continue;
-    const size_t space = line.find(' ');
-    if (space == std::string::npos) continue;
-    const double duration = std::atof(line.c_str() + space + 1);
-    joins.push_back(ms + duration / 2);
+    double duration = 0;
+    int percent = -1;
+    char name[16] = {};
+    if (std::sscanf(line.c_str(), "%15s %lf %d", name, &duration, &percent) < 2) continue;
+    phones.push_back({ms, ms + duration, percent == 80});
     ms += duration;
   }
-  return joins;
+  return phones;
 }
 
-// Through the voice's engine in file mode: text, front end, binding, renderer, wave file.
-std::vector<int16_t> PortugueseVoiceReading(const std::string& text, const std::string& wavePath) {
-  const std::string data = std::string(KALIMO_CHECK_DATA) + "/orevatts/";
+// Median pitch of the voiced frames from..to (ms); 0 when none is voiced.
+double MedianPitch(const std::vector<int16_t>& samples, double from, double to) {
+  std::vector<double> pitches;
+  for (auto at = static_cast<size_t>(std::max(0.0, from) * kRate / 1000); at < to * kRate / 1000 && at + 1600 < samples.size();
+       at += 80) {
+    const double hz = testing_support::PitchAt(samples, at, 480, kRate);
+    if (hz > 0) pitches.push_back(hz);
+  }
+  if (pitches.empty()) return 0;
+  std::nth_element(pitches.begin(), pitches.begin() + static_cast<long>(pitches.size() / 2), pitches.end());
+  return pitches[pitches.size() / 2];
+}
+
+struct Intonation {
+  double median = 0, lastStressed = 0, end = 0;  // Hz
+};
+
+Intonation MeasureIntonation(const std::vector<int16_t>& samples, const std::vector<PlacedPhone>& phones) {
+  Intonation m;
+  m.median = MedianPitch(samples, 0, samples.size() * 1000.0 / kRate);
+  for (auto p = phones.rbegin(); p != phones.rend(); ++p) {
+    if (!p->stressed) continue;
+    m.lastStressed = MedianPitch(samples, p->start, p->end);
+    break;
+  }
+  // The end: the last 100 ms that are voiced.
+  std::vector<double> last;
+  for (size_t at = samples.size() > 1600 ? samples.size() - 1600 : 0; at > 0 && last.size() < 13; at -= 80) {
+    const double hz = testing_support::PitchAt(samples, at, 480, kRate);
+    if (hz > 0) last.push_back(hz);
+    if (at < 80) break;
+  }
+  if (!last.empty()) {
+    std::sort(last.begin(), last.end());
+    m.end = last[last.size() / 2];
+  }
+  return m;
+}
+
+struct Joins {
+  int largestJoin = 0;   // the largest step at a join
+  int largestInside = 0; // the largest step inside the diphones
+  int bad = 0;           // joins whose step passes the largest inside the diphones around them
+};
+
+// A join lies in the middle of every phone; the diphones around it run to the middles of the
+// phones before and after.
+Joins MeasureJoins(const std::vector<int16_t>& samples, const std::vector<PlacedPhone>& phones) {
+  Joins j;
+  std::vector<size_t> at;
+  for (const PlacedPhone& p : phones) at.push_back(static_cast<size_t>((p.start + p.end) / 2 * kRate / 1000));
+  auto inside = [&](size_t from, size_t to) {
+    return to > from + 16 ? testing_support::LargestStep(samples, from + 8, to - 8) : 0;
+  };
+  for (size_t k = 0; k < at.size(); ++k) {
+    const int step = testing_support::LargestStep(samples, at[k] > 2 ? at[k] - 2 : 0, at[k] + 2);
+    const int around = std::max(inside(k > 0 ? at[k - 1] : 0, at[k]), inside(at[k], k + 1 < at.size() ? at[k + 1] : samples.size()));
+    j.largestJoin = std::max(j.largestJoin, step);
+    j.largestInside = std::max(j.largestInside, around);
+    if (step > around) ++j.bad;
+    if (step > around) std::printf("    bad join at %.3f s: step %d, inside %d\n", at[k] / double(kRate), step, around);
+  }
+  return j;
+}
+
+// Through the voice's engine in file mode: text, front end, binding, renderer, wave file; and
+// the phones it placed (read while its rules are loaded).
+std::vector<int16_t> PortugueseVoiceReading(const std::string& text, const std::string& wavePath,
+                                            std::vector<PlacedPhone>& phones) {
+  const std::string& data = voiceDir;
   ptvoice::PtEngineSetOutputFile(wavePath);
   if (!ptvoice::PtEngineOpen(data + "br4", data + "portug.nrl", data + "portug.exc", data + "portug.abr",
                              data + "portug.pro", data + "portug.dfn")) {
@@ -319,6 +428,7 @@ std::vector<int16_t> PortugueseVoiceReading(const std::string& text, const std::
     return {};
   }
   ptvoice::PtEngineSetFactors(kPitchFactor, kDurationFactor);
+  phones = PlacedPhones(text);
   ptvoice::PtEngineSpeak(text);
   ptvoice::PtEngineClose();
   return ReadWave16(wavePath);
@@ -356,29 +466,35 @@ std::vector<int16_t> OwnVoiceReading(const std::string& text) {
   return samples;
 }
 
+bool IsQuestion(const std::string& sentence) {
+  const size_t last = sentence.find_last_not_of(' ');
+  return last != std::string::npos && sentence[last] == '?';
+}
+
 int Voices(std::vector<std::string> sentences, const std::string& wavDir) {
-  if (sentences.empty()) sentences = kSearchResults;
+  if (sentences.empty()) {
+    sentences = kSearchResults;
+    sentences.insert(sentences.end(), kDialogueQuestions.begin(), kDialogueQuestions.end());
+  }
   if (!StartOwnVoice()) {
     std::fprintf(stderr, "mbrolacheck: the own diphone voice did not start from %s\n", platform::DataDir().c_str());
     return 1;
   }
   const std::string scratch = wavDir.empty() ? (std::filesystem::temp_directory_path() / "mbrolacheck_voice.wav").string() : "";
-  std::printf("%-3s %-22s %7s %7s %11s %6s %6s %7s\n", "#", "voice", "espeak", "length", "pitch Hz", "step",
-              "join", "MCD dB");
+  std::printf("%-3s %-10s %7s %7s %5s %9s %6s %6s %6s %4s %7s %6s %6s\n", "#", "voice", "espeak", "length", "diff",
+              "pitch Hz", "step", "join", "inside", "bad", "MCD dB", "stress", "end");
   double sums[2] = {0, 0};
-  int number = 0;
+  int number = 0, longer = 0, flatQuestions = 0, risingStatements = 0, badJoins = 0, questions = 0;
   for (const std::string& sentence : sentences) {
     ++number;
     const std::vector<float> reference = EspeakReading(sentence);
     const std::string text = platform::Utf8ToCp1252(sentence);
     const std::string wavePath = wavDir.empty() ? scratch : wavDir + "/ptvoice_" + std::to_string(number) + ".wav";
-    const std::vector<int16_t> portuguese = PortugueseVoiceReading(text, wavePath);
+    std::vector<PlacedPhone> phones;
+    const std::vector<int16_t> portuguese = PortugueseVoiceReading(text, wavePath, phones);
     if (portuguese.empty()) return 1;
-    int joinStep = 0;
-    for (double ms : JoinMilliseconds(text)) {
-      const auto at = static_cast<size_t>(ms * kRate / 1000);
-      joinStep = std::max(joinStep, testing_support::LargestStep(portuguese, at > 2 ? at - 2 : 0, at + 2));
-    }
+    const Joins joins = MeasureJoins(portuguese, phones);
+    const Intonation tune = MeasureIntonation(portuguese, phones);
     const std::vector<int16_t> own = OwnVoiceReading(text);
     // The own voice is measured against the reference cut to its narrower band.
     std::vector<short> narrow;
@@ -388,16 +504,32 @@ int Voices(std::vector<std::string> sentences, const std::string& wavDir) {
     const Measured p = Measure(reference, portuguese), o = Measure(Resample(narrow, kOwnVoiceRate), own);
     sums[0] += p.mcd;
     sums[1] += o.mcd;
-    std::printf("%-3d %-22s %6.2fs %6.2fs %5.0f-%-5.0f %6d %6d %7.2f\n", number, "portuguese (renderer)",
-                reference.size() / double(kRate), p.seconds, p.pitchLow, p.pitchHigh, p.largestStep, joinStep, p.mcd);
-    std::printf("%-3s %-22s %7s %6.2fs %5.0f-%-5.0f %6d %6s %7.2f\n", "", "own diphone voice", "", o.seconds,
-                o.pitchLow, o.pitchHigh, o.largestStep, "-", o.mcd);
+    const double espeakSeconds = SoundingSeconds(reference);
+    const double diff = espeakSeconds > 0 ? (p.seconds / espeakSeconds - 1) * 100 : 0;
+    const double stress = tune.median > 0 ? tune.lastStressed / tune.median : 0;
+    const double end = tune.median > 0 ? tune.end / tune.median : 0;
+    const bool question = IsQuestion(sentence);
+    questions += question ? 1 : 0;
+    longer += std::fabs(diff) > 10 ? 1 : 0;
+    flatQuestions += question && stress < 1.2 ? 1 : 0;
+    risingStatements += !question && end >= 1.0 ? 1 : 0;
+    badJoins += joins.bad;
+    std::printf("%-3d %-10s %6.2fs %6.2fs %+4.0f%% %4.0f-%-4.0f %6d %6d %6d %4d %7.2f %5.2fx %5.2fx\n", number,
+                question ? "pt (?)" : "pt (.)", espeakSeconds, p.seconds, diff, p.pitchLow, p.pitchHigh, p.largestStep,
+                joins.largestJoin, joins.largestInside, joins.bad, p.mcd, stress, end);
+    std::printf("%-3s %-10s %7s %6.2fs %5s %4.0f-%-4.0f %6d %6s %6s %4s %7.2f\n", "", "own", "", o.seconds, "",
+                o.pitchLow, o.pitchHigh, o.largestStep, "-", "-", "-", o.mcd);
     if (!wavDir.empty()) {
       WriteWave(wavDir + "/espeak_" + std::to_string(number) + ".wav", voiceSamples, espeakRate);
       WriteWave(wavDir + "/own_" + std::to_string(number) + ".wav", std::vector<short>(own.begin(), own.end()), kRate);
     }
   }
-  if (number) std::printf("mean MCD: portuguese %.2f dB, own diphone voice %.2f dB\n", sums[0] / number, sums[1] / number);
+  if (number) {
+    std::printf("mean MCD: portuguese %.2f dB, own diphone voice %.2f dB\n", sums[0] / number, sums[1] / number);
+    std::printf("portuguese: %d of %d sentences more than 10%% off eSpeak NG's length, %d of %d questions not rising "
+                "20%% at the last stressed syllable, %d of %d statements not falling at the end, %d bad joins\n",
+                longer, number, flatQuestions, questions, risingStatements, number - questions, badJoins);
+  }
   if (!scratch.empty()) std::remove(scratch.c_str());
   diphone::DiphoneDone();
   espeak_Terminate();
@@ -414,6 +546,8 @@ int main(int argc, char** argv) {
   for (int i = voices ? 2 : 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--flat") {
       flatReference = true;
+    } else if (std::string(argv[i]) == "--voice" && i + 1 < argc) {
+      voiceDir = std::string(argv[++i]) + "/";
     } else if (std::string(argv[i]) == "--wav" && i + 1 < argc) {
       wavDir = argv[++i];
     } else {
@@ -473,8 +607,17 @@ int main(int argc, char** argv) {
                                                                  {"i", "in"}, {"o", "on"}, {"oh", "on"}, {"u", "un"}};
         if (name == "N" && !lines.empty()) {  // the nasal end of a vowel: the vowel is nasal
           const size_t space = lines.back().find(' ');
-          auto it = nasal.find(lines.back().substr(0, space));
-          if (it != nasal.end()) lines.back() = it->second + lines.back().substr(space);
+          if (lines.size() >= 2 && lines.back().substr(0, space) == "y" && lines[lines.size() - 2].rfind("e ", 0) == 0) {
+            // eSpeak NG's "eI N" is our "en"
+            const double glide = std::stod(lines.back().substr(space + 1));
+            lines.pop_back();
+            joins.pop_back();
+            const size_t at = lines.back().find(' ');
+            lines.back() = "en " + std::to_string(std::stod(lines.back().substr(at + 1)) + glide);
+          } else {
+            auto it = nasal.find(lines.back().substr(0, space));
+            if (it != nasal.end()) lines.back() = it->second + lines.back().substr(space);
+          }
         }
         if (!lines.empty()) {  // a phoneme of the voice's own: its time goes to the phone before
           const size_t space = lines.back().find(' ');

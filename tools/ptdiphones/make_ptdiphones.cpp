@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,22 +32,57 @@ constexpr int kRate = 16000;
 constexpr int kPauseSamples = 320;  // 20 ms of silence for each half of a pause
 constexpr double kPeakLevel = 0.6;  // loudest sample of the database, of full scale
 
-struct PhoneSpec {
-  const char* name;    // ours
-  const char* espeak;  // eSpeak NG's mnemonic; empty for the pause
-  bool vowel;
+// How a phone sits in a carrier word.
+enum class Kind {
+  kPause,
+  kConsonant,
+  kVowel,
+  kReduced,     // an unstressed final vowel: said after a stressed syllable
+  kNasalGlide,  // said only after a nasal vowel: see kGlideHosts
 };
 
-// The phone set of the voice's letter-to-phone rules.
-constexpr PhoneSpec kPhones[] = {
-    {"_", "", false},     {"a", "a", true},     {"@", "&", true},     {"e", "e", true},     {"eh", "E", true},
-    {"i", "i", true},     {"o", "o", true},     {"oh", "O", true},    {"u", "u", true},     {"an", "&~", true},
-    {"en", "e~", true},   {"in", "i~", true},   {"on", "o~", true},   {"un", "u~", true},   {"y", "j", false},
-    {"w", "w", false},    {"p", "p", false},    {"b", "b", false},    {"t", "t", false},    {"d", "d", false},
-    {"k", "k", false},    {"g", "g", false},    {"f", "f", false},    {"v", "v", false},    {"s", "s", false},
-    {"z", "z", false},    {"x", "S", false},    {"j", "Z", false},    {"m", "m", false},    {"n", "n", false},
-    {"nh", "n^", false},  {"l", "l", false},    {"lh", "l^", false},  {"r", "*", false},    {"rr", "x", false},
-    {"r2", "x", false},   {"s2", "s", false},   {"tch", "tS", false}, {"dj", "dZ", false},
+struct PhoneSpec {
+  const char* name;                  // ours
+  std::vector<const char*> espeak;   // eSpeak NG's phonemes that say it
+  Kind kind;
+};
+
+// The phone set of the voice's letter-to-phone rules. A nasal vowel is said as eSpeak NG says
+// it inside a word, its vowel and then the nasal murmur "N"; its diphones are cut in the
+// middle of the vowel, so the murmur lies in the diphone towards the next phone.
+const PhoneSpec kPhones[] = {
+    {"_", {}, Kind::kPause},
+    {"a", {"a"}, Kind::kVowel},          {"@", {"&"}, Kind::kReduced},       {"e", {"e"}, Kind::kVowel},
+    {"eh", {"E"}, Kind::kVowel},         {"i", {"i"}, Kind::kVowel},         {"o", {"o"}, Kind::kVowel},
+    {"oh", {"O"}, Kind::kVowel},         {"u", {"u"}, Kind::kVowel},         {"u2", {"U"}, Kind::kReduced},
+    {"i2", {"y"}, Kind::kReduced},       {"an", {"&~", "N"}, Kind::kVowel},  {"en", {"eI", "N"}, Kind::kVowel},
+    {"in", {"i", "N"}, Kind::kVowel},    {"on", {"o", "N"}, Kind::kVowel},   {"un", {"u~", "N"}, Kind::kVowel},
+    {"wn", {"&U~"}, Kind::kNasalGlide},  {"yn", {"j"}, Kind::kNasalGlide},
+    {"y", {"j"}, Kind::kConsonant},      {"w", {"w"}, Kind::kConsonant},     {"p", {"p"}, Kind::kConsonant},
+    {"b", {"b"}, Kind::kConsonant},      {"t", {"t"}, Kind::kConsonant},     {"d", {"d"}, Kind::kConsonant},
+    {"k", {"k"}, Kind::kConsonant},      {"g", {"g"}, Kind::kConsonant},     {"f", {"f"}, Kind::kConsonant},
+    {"v", {"v"}, Kind::kConsonant},      {"s", {"s"}, Kind::kConsonant},     {"z", {"z"}, Kind::kConsonant},
+    {"x", {"S"}, Kind::kConsonant},      {"j", {"Z"}, Kind::kConsonant},     {"m", {"m"}, Kind::kConsonant},
+    {"n", {"n"}, Kind::kConsonant},      {"nh", {"n^"}, Kind::kConsonant},   {"l", {"l"}, Kind::kConsonant},
+    {"lh", {"l^"}, Kind::kConsonant},    {"r", {"*"}, Kind::kConsonant},     {"rc", {"R"}, Kind::kConsonant},
+    {"rr", {"x"}, Kind::kConsonant},
+    {"r2", {"r"}, Kind::kConsonant},     {"s2", {"s"}, Kind::kConsonant},    {"tch", {"tS"}, Kind::kConsonant},
+    {"dj", {"dZ"}, Kind::kConsonant},
+};
+
+// The nasal glides and the nasal vowels they follow, as eSpeak NG says the pair: "wn" (-ão)
+// is the second half of its diphthong "&U~", whose first half is "an"; "yn" (-õe, -ãe) is the
+// glide "j" after the nasal vowel itself.
+struct GlideHost {
+  const char* glide;
+  const char* vowel;
+  std::vector<const char*> espeak;  // the vowel and the glide together
+  bool shared;                      // one eSpeak NG phoneme holds both
+};
+const GlideHost kGlideHosts[] = {
+    {"wn", "an", {"&U~"}, true},
+    {"yn", "on", {"o~", "j"}, false},
+    {"yn", "an", {"&~", "j"}, false},
 };
 
 struct Event {
@@ -83,7 +119,7 @@ Utterance Speak(const std::string& phonemes) {
 }
 
 // Pauses and the voice's syllable joins are not phones of ours.
-bool IsPhoneEvent(const Event& e) { return !e.name.empty() && e.name[0] != '_' && e.name != ";"; }
+bool IsPhoneEvent(const Event& e) { return !e.name.empty() && e.name[0] != '_' && e.name != ";" && e.name != "-"; }
 
 // 22050 -> 16000 Hz: windowed sinc, cut off below the new Nyquist frequency. 320 output
 // samples span exactly 441 input ones, so the filter has 320 phases, worked out once.
@@ -128,43 +164,115 @@ struct Cut {
   std::vector<mbrola::PitchMark> marks;
 };
 
+// A point in a carrier: a fraction of the way through one of its phone events.
+struct At {
+  size_t event = 0;
+  double fraction = 0;
+};
+
 struct Carrier {
   std::string text;                   // eSpeak NG phonemes, with the stress mark
   std::vector<std::string> expected;  // the phone events it must give
-  size_t first = 0;                   // where the diphone's first phone is among them
+  At begin, boundary, end;            // the diphone: middle of x, start of y, middle of y
+  bool pauseFirst = false, pauseSecond = false;
+
+  // Appends phonemes; the index of the first among the expected events.
+  size_t Say(const std::vector<const char*>& phonemes) {
+    const size_t first = expected.size();
+    for (const char* p : phonemes) {
+      text += p;
+      expected.emplace_back(p);
+    }
+    return first;
+  }
+  void Stress() { text += "'"; }
 };
 
-// The diphone in a carrier word: a stressed syllable before it, an open one after it. The
-// second carrier uses another consonant, for the few the voice changes in the first.
-Carrier MakeCarrier(const PhoneSpec& x, const PhoneSpec& y, bool second) {
-  const std::string c = second ? "p" : "t";
-  Carrier carrier;
-  if (x.espeak[0] == '\0') {
-    carrier.text = y.vowel ? "'" + std::string(y.espeak) + c + "a" : std::string(y.espeak) + "'a";
-    carrier.expected = y.vowel ? std::vector<std::string>{y.espeak, c, "a"} : std::vector<std::string>{y.espeak, "a"};
-    return carrier;
+const GlideHost* HostOf(const char* glide, const char* vowel) {
+  for (const GlideHost& host : kGlideHosts) {
+    if (std::strcmp(host.glide, glide) == 0 && (!vowel || std::strcmp(host.vowel, vowel) == 0)) return &host;
   }
-  carrier.text = x.vowel ? c + "'" : c + "'a";
-  carrier.expected = x.vowel ? std::vector<std::string>{c} : std::vector<std::string>{c, "a"};
-  carrier.first = carrier.expected.size();
-  carrier.text += x.espeak;
-  carrier.expected.push_back(x.espeak);
-  if (y.espeak[0] != '\0') {
-    carrier.text += y.espeak;
-    carrier.expected.push_back(y.espeak);
-    carrier.text += y.vowel ? c + "a" : "a";
-    if (y.vowel) carrier.expected.push_back(c);
-    carrier.expected.push_back("a");
-  }
-  return carrier;
+  return nullptr;
 }
 
-float At(const std::vector<float>& signal, int i) {
+bool Syllabic(Kind kind) { return kind == Kind::kVowel || kind == Kind::kReduced; }
+
+// The diphone in a carrier word: a stressed syllable before it, an open one after it (a
+// reduced vowel comes after the stressed syllable, as at the end of a word). The second
+// carrier uses another consonant, for the few the voice changes in the first. Nothing for a
+// pair the voice never says (a nasal glide after anything but its vowel).
+std::optional<Carrier> MakeCarrier(const PhoneSpec& x, const PhoneSpec& y, bool second) {
+  const char* c = second ? "p" : "t";
+  Carrier k;
+  if (x.kind == Kind::kPause) {
+    if (y.kind == Kind::kNasalGlide) return std::nullopt;
+    k.pauseFirst = true;
+    size_t yi;
+    if (Syllabic(y.kind)) {
+      k.Stress();
+      yi = k.Say(y.espeak);
+      k.Say({c, "a"});
+    } else {
+      yi = k.Say(y.espeak);
+      k.Stress();
+      k.Say({"a"});
+    }
+    k.begin = k.boundary = {yi, 0};
+    k.end = {yi, 0.5};
+    return k;
+  }
+
+  size_t xLast;  // the last event of x
+  k.Say({c});
+  k.Stress();
+  if (y.kind == Kind::kNasalGlide) {
+    // The vowel and its glide as eSpeak NG says them together.
+    const GlideHost* host = HostOf(y.name, x.name);
+    if (!host || x.kind == Kind::kNasalGlide) return std::nullopt;
+    const size_t hi = k.Say(host->espeak);
+    if (host->shared) {
+      k.begin = {hi, 0.25};
+      k.boundary = {hi, 0.5};
+      k.end = {hi, 0.75};
+    } else {
+      k.begin = {hi, 0.5};
+      k.boundary = {hi + 1, 0};
+      k.end = {hi + 1, 0.5};
+    }
+    k.Say({c, "a"});
+    return k;
+  }
+  if (x.kind == Kind::kNasalGlide) {
+    const GlideHost* host = HostOf(x.name, nullptr);
+    const size_t hi = k.Say(host->espeak);
+    k.begin = host->shared ? At{hi, 0.75} : At{hi + 1, 0.5};
+    xLast = hi + host->espeak.size() - 1;
+  } else {
+    if (x.kind == Kind::kConsonant) k.Say({"a"});
+    if (x.kind == Kind::kReduced) k.Say({"a", c});
+    const size_t xi = k.Say(x.espeak);
+    k.begin = {xi, 0.5};
+    xLast = xi + x.espeak.size() - 1;
+  }
+  if (y.kind == Kind::kPause) {
+    k.pauseSecond = true;
+    k.boundary = k.end = {xLast, 1.0};
+    return k;
+  }
+  const size_t yi = k.Say(y.espeak);
+  k.boundary = {yi, 0};
+  k.end = {yi, 0.5};
+  if (Syllabic(y.kind)) k.Say({c});
+  k.Say({"a"});
+  return k;
+}
+
+float SampleAt(const std::vector<float>& signal, int i) {
   return i >= 0 && i < static_cast<int>(signal.size()) ? signal[static_cast<size_t>(i)] : 0.0f;
 }
 
 // Speaks the carrier and cuts the diphone out; false when the voice did not say its phones.
-bool CutDiphone(const PhoneSpec& x, const PhoneSpec& y, const Carrier& carrier, int nominalPeriod, Cut& cut) {
+bool CutDiphone(const Carrier& carrier, int nominalPeriod, Cut& cut) {
   const Utterance u = Speak(carrier.text);
   std::vector<size_t> phones;  // indices of the phone events
   for (size_t i = 0; i < u.events.size(); ++i) {
@@ -176,41 +284,25 @@ bool CutDiphone(const PhoneSpec& x, const PhoneSpec& y, const Carrier& carrier, 
   }
   const std::vector<float> signal = Resample(u.samples);
   const int length = static_cast<int>(signal.size());
-  auto startOf = [&](size_t event) { return std::clamp(ToRate(u.events[event].sample), 0, length); };
   // A phone ends where the next event (phone, join or pause) begins.
-  auto endOf = [&](size_t event) {
-    return event + 1 < u.events.size() ? std::clamp(ToRate(u.events[event + 1].sample), 0, length) : length;
+  auto position = [&](const At& at) {
+    const size_t event = phones[at.event];
+    const int start = std::clamp(ToRate(u.events[event].sample), 0, length);
+    const int stop = event + 1 < u.events.size() ? std::clamp(ToRate(u.events[event + 1].sample), 0, length) : length;
+    return start + static_cast<int>(std::lround((stop - start) * at.fraction));
   };
-  const bool pauseFirst = x.espeak[0] == '\0';
-  const bool pauseSecond = y.espeak[0] == '\0';
-  int begin, boundary, end;
-  if (pauseFirst) {
-    const size_t second = phones[0];
-    boundary = startOf(second);
-    begin = boundary - kPauseSamples;
-    end = (boundary + endOf(second)) / 2;
-  } else {
-    const size_t first = phones[carrier.first];
-    begin = (startOf(first) + endOf(first)) / 2;
-    if (pauseSecond) {
-      boundary = endOf(first);
-      end = boundary + kPauseSamples;
-    } else {
-      const size_t second = phones[carrier.first + 1];
-      boundary = startOf(second);
-      end = (boundary + endOf(second)) / 2;
-    }
-  }
+  int begin = position(carrier.begin), boundary = position(carrier.boundary), end = position(carrier.end);
+  if (carrier.pauseFirst) begin = boundary - kPauseSamples;
+  if (carrier.pauseSecond) end = boundary + kPauseSamples;
   if (end <= begin || boundary < begin || boundary > end) return false;
   cut.samples.clear();
   for (int i = begin; i < end; ++i) {
     // The pause halves are silence, whatever the voice put there.
-    const bool silent = (pauseFirst && i < boundary) || (pauseSecond && i >= boundary);
-    cut.samples.push_back(silent ? 0.0f : At(signal, i));
+    const bool silent = (carrier.pauseFirst && i < boundary) || (carrier.pauseSecond && i >= boundary);
+    cut.samples.push_back(silent ? 0.0f : SampleAt(signal, i));
   }
   cut.boundary = boundary - begin;
-  std::vector<float> padded(cut.samples);
-  cut.marks = ptdiphones::FindPitchMarks(padded, 0, static_cast<int>(padded.size()), nominalPeriod);
+  cut.marks = ptdiphones::FindPitchMarks(cut.samples, 0, static_cast<int>(cut.samples.size()), nominalPeriod);
   return true;
 }
 
@@ -269,14 +361,17 @@ int main(int argc, char** argv) {
   for (const PhoneSpec& x : kPhones) {
     for (const PhoneSpec& y : kPhones) {
       Cut cut;
-      if (x.espeak[0] == '\0' && y.espeak[0] == '\0') {
+      if (x.kind == Kind::kPause && y.kind == Kind::kPause) {
         cut.samples.assign(2 * kPauseSamples, 0.0f);
         cut.boundary = kPauseSamples;
         cut.marks = ptdiphones::FindPitchMarks(cut.samples, 0, 2 * kPauseSamples, period);
-      } else if (!CutDiphone(x, y, MakeCarrier(x, y, false), period, cut) &&
-                 !CutDiphone(x, y, MakeCarrier(x, y, true), period, cut)) {
-        missing.push_back(std::string(x.name) + "-" + y.name);
-        continue;
+      } else {
+        const std::optional<Carrier> first = MakeCarrier(x, y, false);
+        if (!first) continue;  // never said
+        if (!CutDiphone(*first, period, cut) && !CutDiphone(*MakeCarrier(x, y, true), period, cut)) {
+          missing.push_back(std::string(x.name) + "-" + y.name);
+          continue;
+        }
       }
       cuts.push_back(std::move(cut));
       names.push_back({&x, &y});

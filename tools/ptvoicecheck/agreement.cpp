@@ -19,8 +19,8 @@ using phonecompare::Canonicalise;
 using phonecompare::EditDistance;
 
 bool IsNucleusPhone(const std::string& phone) {
-  static const std::vector<std::string> vowels = {"a", "@", "e", "eh", "i", "o", "oh", "u",
-                                                  "an", "en", "in", "on", "un"};
+  static const std::vector<std::string> vowels = {"a",  "@",  "e",  "eh", "i",  "o",  "oh", "u",
+                                                  "u2", "i2", "an", "en", "in", "on", "un"};
   return std::find(vowels.begin(), vowels.end(), phone) != vowels.end();
 }
 
@@ -31,6 +31,8 @@ Reading OurReading(const std::string& word) {
       {"in", {"i", "~"}}, {"on", {"o", "~"}}, {"un", {"u", "~"}}, {"y", {"i"}},       {"w", {"u"}},
       {"x", {"S"}},       {"j", {"Z"}},       {"nh", {"J"}},      {"lh", {"l", "i"}}, {"rr", {"x"}},
       {"r2", {"r"}},      {"s2", {"s"}},      {"tch", {"tS"}},    {"dj", {"dZ"}},
+      // reduced final vowels, nasal glides and the cluster r: their full vowel, glide or r
+      {"u2", {"u"}},      {"i2", {"i"}},      {"wn", {"u"}},      {"yn", {"i"}},      {"rc", {"r"}},
   };
   std::string upper = ptvoice::UpperText(word);
   ptvoice::FindException(upper);

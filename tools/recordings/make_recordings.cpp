@@ -1,6 +1,11 @@
 // Builds the program's recordings from a text source (see recording_source.h):
-//   make_recordings SOURCE OUTDIR        writes OUTDIR/<name>.wav for every line
-//   make_recordings --phonemes SOURCE    prints how the voice reads each text
+//   make_recordings SOURCE OUTDIR        writes OUTDIR/<name>.wav for every line, spoken by
+//                                        libespeak-ng (8-bit mono 11025 Hz, levelled)
+//   make_recordings --portuguese LIBRARY VOICEDIR SOURCE OUTDIR
+//                                        the same, spoken by the Portuguese voice with the
+//                                        renderer LIBRARY and the data in VOICEDIR (16-bit mono
+//                                        16000 Hz, as the voice plays them, silence trimmed)
+//   make_recordings --phonemes SOURCE    prints how libespeak-ng reads each text
 // Output depends only on the source and the voice, so every build makes the same bytes.
 #include <chrono>
 #include <cstdio>
@@ -10,6 +15,7 @@
 #include <string>
 
 #include "espeak_voice.h"
+#include "portuguese_voice.h"
 #include "recording_source.h"
 #include "wave_processing.h"
 
@@ -42,11 +48,14 @@ bool WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes
 }
 
 struct Rendered {
-  std::vector<uint8_t> samples;  // 8-bit, at kRecordingRate
+  std::vector<uint8_t> image;  // the whole wave file
+  size_t samples = 0;
+  int rate = 0;
   bool peak_limited = false;
 };
 
-Rendered Render(const RecordingSource& entry) {
+// libespeak-ng's voice for the own route: 8-bit, 11025 Hz, every recording equally loud.
+Rendered RenderEspeak(const RecordingSource& entry) {
   using namespace recordings;
   std::vector<float> sound;
   bool speech = entry.kind == RecordingSource::Kind::Speech;
@@ -56,15 +65,42 @@ Rendered Render(const RecordingSource& entry) {
     sound = DualTone(entry.low_hz, entry.high_hz, entry.seconds, kRecordingRate);
   }
   Rendered result;
+  result.rate = kRecordingRate;
   result.peak_limited = NormaliseLevel(sound, kRecordingRate);
   if (speech) sound = TrimSilence(sound, kRecordingRate);
-  if (!sound.empty()) result.samples = ToUnsigned8(sound);
+  if (sound.empty()) return result;
+  const std::vector<uint8_t> samples = ToUnsigned8(sound);
+  result.samples = samples.size();
+  result.image = WaveFileImage(samples, kRecordingRate);
+  return result;
+}
+
+// The Portuguese voice: its own samples and loudness, so that a recorded message and the text
+// the voice reads after it sound alike; only the silence around the words is cut (the voice's
+// pauses are exact zeros).
+Rendered RenderPortuguese(const RecordingSource& entry) {
+  using namespace recordings;
+  constexpr float kSilence = 1.0f / 4096;
+  std::vector<float> sound;
+  if (entry.kind == RecordingSource::Kind::Speech) {
+    sound = TrimSilence(FromPcm16(SpeakPortuguese(entry.text, entry.raised_pitch)), kPortugueseVoiceRate, kSilence);
+  } else {
+    sound = DualTone(entry.low_hz, entry.high_hz, entry.seconds, kPortugueseVoiceRate);
+    for (float& s : sound) s *= 0.25f;
+  }
+  Rendered result;
+  result.rate = kPortugueseVoiceRate;
+  if (sound.empty()) return result;
+  const std::vector<int16_t> samples = ToPcm16(sound);
+  result.samples = samples.size();
+  result.image = WaveFileImage(samples, kPortugueseVoiceRate);
   return result;
 }
 
 int Usage() {
   std::fprintf(stderr,
                "usage: make_recordings SOURCE OUTDIR\n"
+               "       make_recordings --portuguese LIBRARY VOICEDIR SOURCE OUTDIR\n"
                "       make_recordings --phonemes SOURCE\n");
   return 2;
 }
@@ -73,8 +109,9 @@ int Usage() {
 
 int main(int argc, char** argv) {
   const bool phonemes = argc == 3 && std::string(argv[1]) == "--phonemes";
-  if (!phonemes && argc != 3) return Usage();
-  const fs::path source_path = phonemes ? argv[2] : argv[1];
+  const bool portuguese = argc == 6 && std::string(argv[1]) == "--portuguese";
+  if (!phonemes && !portuguese && argc != 3) return Usage();
+  const fs::path source_path = phonemes ? argv[2] : portuguese ? argv[4] : argv[1];
 
   std::string content;
   if (!ReadFile(source_path, content)) {
@@ -87,14 +124,21 @@ int main(int argc, char** argv) {
   if (!sources.errors.empty()) return 1;
 
   std::string error;
-  if (!recordings::OpenVoice(error)) {
-    std::fprintf(stderr, "make_recordings: %s\n", error.c_str());
-    return 1;
-  }
-  if (recordings::VoiceSampleRate() != 2 * recordings::kRecordingRate) {
-    std::fprintf(stderr, "make_recordings: the voice speaks at %d Hz, expected %d\n",
-                 recordings::VoiceSampleRate(), 2 * recordings::kRecordingRate);
-    return 1;
+  if (portuguese) {
+    if (!recordings::OpenPortugueseVoice(argv[2], argv[3], error)) {
+      std::fprintf(stderr, "make_recordings: %s\n", error.c_str());
+      return 1;
+    }
+  } else {
+    if (!recordings::OpenVoice(error)) {
+      std::fprintf(stderr, "make_recordings: %s\n", error.c_str());
+      return 1;
+    }
+    if (recordings::VoiceSampleRate() != 2 * recordings::kRecordingRate) {
+      std::fprintf(stderr, "make_recordings: the voice speaks at %d Hz, expected %d\n",
+                   recordings::VoiceSampleRate(), 2 * recordings::kRecordingRate);
+      return 1;
+    }
   }
 
   if (phonemes) {
@@ -106,7 +150,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const fs::path out_dir = argv[2];
+  const fs::path out_dir = portuguese ? argv[5] : argv[2];
   std::error_code dir_error;
   fs::create_directories(out_dir, dir_error);
   if (dir_error) {
@@ -115,29 +159,28 @@ int main(int argc, char** argv) {
   }
 
   const auto started = std::chrono::steady_clock::now();
-  size_t total_samples = 0;
+  double seconds_of_sound = 0;
   int limited = 0;
   for (const RecordingSource& entry : sources.entries) {
-    Rendered rendered = Render(entry);
-    if (rendered.samples.empty()) {
+    Rendered rendered = portuguese ? RenderPortuguese(entry) : RenderEspeak(entry);
+    if (rendered.samples == 0) {
       std::fprintf(stderr, "%s:%d: %s came out silent\n", source_path.c_str(), entry.line,
                    entry.name.c_str());
       return 1;
     }
     fs::path target = out_dir / (entry.name + ".wav");
-    if (!WriteFileAtomically(target, recordings::WaveFileImage(rendered.samples,
-                                                               recordings::kRecordingRate))) {
+    if (!WriteFileAtomically(target, rendered.image)) {
       std::fprintf(stderr, "%s: cannot write\n", target.c_str());
       return 1;
     }
-    total_samples += rendered.samples.size();
+    seconds_of_sound += double(rendered.samples) / rendered.rate;
     limited += rendered.peak_limited ? 1 : 0;
   }
+  if (portuguese) recordings::ClosePortugueseVoice();
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("make_recordings: %zu recordings (%.1f s of sound, %d with limited peaks) "
               "in %s, %.2f s\n",
-              sources.entries.size(), double(total_samples) / recordings::kRecordingRate, limited,
-              out_dir.c_str(), elapsed);
+              sources.entries.size(), seconds_of_sound, limited, out_dir.c_str(), elapsed);
   return 0;
 }

@@ -126,9 +126,8 @@ bool NormaliseLevel(std::vector<float>& samples, int rate) {
   return LimitPeaks(samples, rate, kPeakLimit);
 }
 
-std::vector<float> TrimSilence(const std::vector<float>& samples, int rate) {
-  constexpr float kThreshold = 2.0f / 128.0f;
-  auto loud = [&](float s) { return std::fabs(s) >= kThreshold; };
+std::vector<float> TrimSilence(const std::vector<float>& samples, int rate, float threshold) {
+  auto loud = [&](float s) { return std::fabs(s) >= threshold; };
   auto first = std::find_if(samples.begin(), samples.end(), loud);
   if (first == samples.end()) return {};
   auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();  // one past
@@ -172,24 +171,46 @@ std::vector<uint8_t> ToUnsigned8(const std::vector<float>& samples) {
   return out;
 }
 
-std::vector<uint8_t> WaveFileImage(const std::vector<uint8_t>& samples, int rate) {
-  const uint32_t count = static_cast<uint32_t>(samples.size());
+std::vector<int16_t> ToPcm16(const std::vector<float>& samples) {
+  std::vector<int16_t> out;
+  out.reserve(samples.size());
+  for (float s : samples) out.push_back(static_cast<int16_t>(std::clamp(std::lround(double(s) * 32768.0), -32768L, 32767L)));
+  return out;
+}
+
+namespace {
+
+std::vector<uint8_t> WaveHeader(uint32_t dataBytes, int rate, int bits) {
+  const uint32_t blockAlign = static_cast<uint32_t>(bits / 8);
   std::vector<uint8_t> out;
-  out.reserve(44 + samples.size());
+  out.reserve(44 + dataBytes);
   AppendTag(out, "RIFF");
-  AppendLe(out, count + 36, 4);
+  AppendLe(out, dataBytes + 36, 4);
   AppendTag(out, "WAVE");
   AppendTag(out, "fmt ");
   AppendLe(out, 16, 4);
   AppendLe(out, 1, 2);  // PCM
   AppendLe(out, 1, 2);  // mono
   AppendLe(out, static_cast<uint32_t>(rate), 4);
-  AppendLe(out, static_cast<uint32_t>(rate), 4);  // bytes per second
-  AppendLe(out, 1, 2);                            // block align
-  AppendLe(out, 8, 2);                            // bits per sample
+  AppendLe(out, static_cast<uint32_t>(rate) * blockAlign, 4);  // bytes per second
+  AppendLe(out, blockAlign, 2);
+  AppendLe(out, static_cast<uint32_t>(bits), 2);
   AppendTag(out, "data");
-  AppendLe(out, count, 4);
+  AppendLe(out, dataBytes, 4);
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WaveFileImage(const std::vector<uint8_t>& samples, int rate) {
+  std::vector<uint8_t> out = WaveHeader(static_cast<uint32_t>(samples.size()), rate, 8);
   out.insert(out.end(), samples.begin(), samples.end());
+  return out;
+}
+
+std::vector<uint8_t> WaveFileImage(const std::vector<int16_t>& samples, int rate) {
+  std::vector<uint8_t> out = WaveHeader(static_cast<uint32_t>(samples.size() * 2), rate, 16);
+  for (int16_t s : samples) AppendLe(out, static_cast<uint16_t>(s), 2);
   return out;
 }
 

@@ -1,5 +1,7 @@
-// Sound processing for the recordings: from the voice's 16-bit samples to the program's
-// canonical 8-bit mono 11025 Hz RIFF/WAVE files. Samples are floats in -1 ... 1 in between.
+// Sound processing for the recordings: from a voice's 16-bit samples to the program's
+// canonical RIFF/WAVE files, 8-bit mono 11025 Hz for the own voice's letters and words, 16-bit
+// mono 16000 Hz for the messages the Portuguese voice says. Samples are floats in -1 ... 1 in
+// between.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -7,6 +9,7 @@
 namespace recordings {
 
 constexpr int kRecordingRate = 11025;
+constexpr int kPortugueseVoiceRate = 16000;
 // Loudness of the active (spoken) part of every recording, in dB of full scale. The voice's
 // peaks lie 6 to 20 dB above it; those that would pass kPeakLimit are turned down briefly
 // by LimitPeaks rather than the whole recording, which would then sound softer.
@@ -30,9 +33,12 @@ bool LimitPeaks(std::vector<float>& samples, int rate, double ceiling);
 // Scales to kTargetLevelDb, then LimitPeaks to kPeakLimit. Returns true when peaks were limited.
 bool NormaliseLevel(std::vector<float>& samples, int rate);
 
-// Cuts leading and trailing silence (below two steps of the 8-bit scale), keeping a few
-// milliseconds around the sound and fading the cut edges so that they do not click.
-std::vector<float> TrimSilence(const std::vector<float>& samples, int rate);
+// Two steps of the 8-bit scale: what counts as sound in an 8-bit recording.
+constexpr float kEightBitSilence = 2.0f / 128.0f;
+
+// Cuts leading and trailing silence (below threshold), keeping a few milliseconds around the
+// sound and fading the cut edges so that they do not click.
+std::vector<float> TrimSilence(const std::vector<float>& samples, int rate, float threshold = kEightBitSilence);
 
 // Two sines of equal amplitude with short fades (a telephone key tone).
 std::vector<float> DualTone(double low_hz, double high_hz, double seconds, int rate);
@@ -41,7 +47,12 @@ std::vector<float> DualTone(double low_hz, double high_hz, double seconds, int r
 // that the data chunk needs no RIFF pad byte.
 std::vector<uint8_t> ToUnsigned8(const std::vector<float>& samples);
 
+// Signed 16-bit samples, rounded and kept within the scale.
+std::vector<int16_t> ToPcm16(const std::vector<float>& samples);
+
 // The 44-byte canonical header (mono, 8 bits) followed by the samples.
 std::vector<uint8_t> WaveFileImage(const std::vector<uint8_t>& samples, int rate);
+// The same for 16-bit samples (little-endian).
+std::vector<uint8_t> WaveFileImage(const std::vector<int16_t>& samples, int rate);
 
 }  // namespace recordings
