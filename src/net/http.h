@@ -22,6 +22,9 @@ struct HttpRequest {
   int timeout_seconds = 30;           // whole request, connect included; 0 = none
   std::size_t max_body = kHttpDefaultMaxBody;  // larger bodies fail with kTooLarge
   int max_redirects = 5;
+  // The session's cookies: those an answer sets are kept in memory until HttpDone and sent
+  // with the later requests that ask for them too (a site's login, a form's session).
+  bool cookies = false;
 };
 
 enum class HttpError { kNone, kBadUrl, kConnect, kTls, kTimeout, kTooLarge, kProtocol, kOther };
@@ -45,6 +48,9 @@ HttpResponse HttpFetch(const HttpRequest& request);
 // Percent-encodes bytes for a query string: A-Z a-z 0-9 - . _ ~ stay, every other byte
 // (a blank too) becomes %XX.
 std::string UrlEncode(std::string_view bytes);
+// The same, with the bytes in `kept` staying as they are too (a path keeps "/", an address
+// its reserved characters).
+std::string PercentEncode(std::string_view bytes, std::string_view kept);
 // Percent-decoding of a query-string value: %XX becomes its byte and "+" a blank; a "%" not
 // followed by two hex digits stays as it is.
 std::string UrlDecode(std::string_view text);
