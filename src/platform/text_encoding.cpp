@@ -127,4 +127,33 @@ std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::stri
   return out;
 }
 
+std::optional<std::string> Utf8ToCharset(std::string_view utf8, const std::string& charset) {
+  iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  out.reserve(utf8.size());
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char buffer[4096];
+  bool complete = true;
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    complete = false;
+    break;
+  }
+  if (complete) {  // the shift back to the initial state some sets need at the end
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+  }
+  iconv_close(cd);
+  if (!complete) return std::nullopt;
+  return out;
+}
+
 }  // namespace platform
