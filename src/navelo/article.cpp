@@ -10,7 +10,8 @@ constexpr int kMinScoredLength = 25;     // a shorter paragraph is a caption, a 
 constexpr int kContentLength = 140;      // a paragraph of this many characters is the article's text
 constexpr double kReadableEnough = 20;   // sum of sqrt(length - 140) over such paragraphs
 constexpr int kScoredAncestors = 5;
-constexpr int kHeadingLookBack = 60;     // blocks searched above the article for its heading
+constexpr int kHeadingLookBack = 60;
+constexpr long kMinMainText = 500;      // characters outside links in a main element read as an article     // blocks searched above the article for its heading
 
 struct BlockFigures {
   int text = 0;   // characters, a list item's bullet left out
@@ -92,11 +93,16 @@ class ArticleFinder {
     const int scope = Scope();
     MarkUnlikely(scope);
     Score(scope);
-    int top = TopCandidate(scope);
-    if (top < 0) return {};
     std::vector<bool> chosen(blocks_.size(), false);
-    Gather(top, scope, chosen);
-    if (!ReadableEnough(chosen)) return {};
+    const int top = TopCandidate(scope);
+    if (top >= 0) Gather(top, scope, chosen);
+    if (top < 0 || !ReadableEnough(chosen)) {
+      // No paragraphs long enough for an article of its own: a main or article element that
+      // holds most of the page is the article all the same (a product page, a short notice).
+      if (scope == 0 || OwnText(scope) < kMinMainText) return {};
+      std::fill(chosen.begin(), chosen.end(), false);
+      ChooseRange(scope, scope, chosen);
+    }
     return Bounds(chosen);
   }
 
@@ -154,7 +160,7 @@ class ArticleFinder {
   }
 
   bool BlockUnlikely(size_t b) const {
-    return figures_[static_cast<size_t>(std::max(0, blocks_[b].container))].unlikely;
+    return blocks_[b].classWeight < 0 || figures_[static_cast<size_t>(std::max(0, blocks_[b].container))].unlikely;
   }
 
   void Touch(int c) {
@@ -243,7 +249,7 @@ class ArticleFinder {
       const BlockFigures& f = blockFigures_[index];
       // A heading or a short line that is mostly a link ("Leia mais: ...") is not the article's text.
       const bool mostlyLink = blocks_[index].kind != BlockKind::kPreformatted && f.links * 2 > f.text && f.text - f.links < 100;
-      if (depth == 0 && !mostlyLink) chosen[index] = true;
+      if (depth == 0 && !mostlyLink && blocks_[index].classWeight >= 0) chosen[index] = true;
     }
   }
 
@@ -263,7 +269,7 @@ class ArticleFinder {
     const Container& bounds = containers_[static_cast<size_t>(parent)];
     for (int b = bounds.firstBlock; b < bounds.endBlock; ++b) {
       const size_t index = static_cast<size_t>(b);
-      if (blocks_[index].container != parent || !IsParagraph(blocks_[index])) continue;
+      if (blocks_[index].container != parent || !IsParagraph(blocks_[index]) || BlockUnlikely(index)) continue;
       const BlockFigures& f = blockFigures_[index];
       const double share = LinkShare(f.links, f.text);
       const std::string& text = blocks_[index].text;

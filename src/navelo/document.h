@@ -116,6 +116,7 @@ struct SourceBlock {
   int level = 0;
   int group = 0;       // the list or table a list item or table row belongs to
   int container = -1;  // the innermost element around it that holds blocks (walk.h)
+  int classWeight = 0;  // what the class and id of its own element say (walk.h's ClassWeight)
   bool inArticle = false;
   std::string text;
   std::vector<LinkRange> links;

@@ -158,7 +158,8 @@ bool WordAgainst(const std::string& word) {
                             "menu", "breadcrumb", "masthead", "outbrain", "taboola", "popup", "modal", "subscri",
                             "signup", "paywall", "advert", "publicidade", "anuncio", "toolbar", "byline", "author",
                             "dateline", "timestamp", "recommend", "trending", "mostread", "most-read", "skip",
-                            "assine", "login", "gdpr", "consent", "disclaimer", "pagination", "tooltip"});
+                            "assine", "login", "gdpr", "consent", "disclaimer", "pagination", "tooltip",
+                            "signature", "assinatura", "autor"});
 }
 
 bool WordFor(const std::string& word) {
@@ -297,11 +298,14 @@ class Walker {
       labels_.push_back(OpenLabel{{}, Attribute(attributes, "for"), {}});
     }
 
+    const int weight = attributes && !frame.container ? ClassWeight(Attribute(attributes, "class"), Attribute(attributes, "id")) : 0;
     if (name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && name[2] == '\0') {
       StartBlock(BlockKind::kHeading, name[1] - '0');
+      current_.classWeight = weight;
       frame.kind = FrameKind::kHeading;
     } else if (std::strcmp(name, "li") == 0) {
       StartBlock(BlockKind::kListItem, 0);
+      current_.classWeight = weight;
       if (!listCounters_.empty() && listCounters_.back() > 0) {
         current_.text = std::to_string(listCounters_.back()++) + ". ";
       } else {
@@ -369,6 +373,7 @@ class Walker {
       } else {
         // A list item's first paragraph is the item itself.
         if (current_.text.size() > prefixLength_ || !current_.fields.empty()) EndBlock();
+        if (current_.text.empty()) current_.classWeight = weight;
         frame.kind = FrameKind::kBlock;
       }
     } else {
