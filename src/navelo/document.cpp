@@ -15,7 +15,7 @@ namespace {
 // A page that shows less text than this and runs scripts is drawn by them.
 constexpr size_t kScriptPageText = 100;
 // A page whose <noscript> asks for JavaScript, with less text than this, is drawn by scripts.
-constexpr size_t kNoscriptPageText = 1000;
+constexpr size_t kNoscriptPageText = 300;
 
 const char kNeedsScript[] =
     "Esta p\xe1gina precisa de JavaScript, que o Navelo n\xe3o executa. Tecle Ctrl+Enter para abri-la no navegador.";

@@ -266,6 +266,11 @@ class Walker {
       frames_.push_back({FrameKind::kInline});
       return;
     }
+    if (head_ > 0 && !Named(name, {"meta", "link", "style", "noscript", "object", "param"})) {
+      // A page without <body> whose first element the parser does not know (header, main)
+      // gets it inside the head: what the head cannot hold starts the body.
+      head_ = 0;
+    }
     if (head_ > 0) {  // the rest of the head (meta, link) shows nothing
       frames_.push_back({FrameKind::kInline});
       return;
@@ -391,7 +396,7 @@ class Walker {
         --skipping_;
         if (frame.inert) --inert_;
         break;
-      case FrameKind::kHead: --head_; break;
+      case FrameKind::kHead: head_ = std::max(0, head_ - 1); break;
       case FrameKind::kTitle:
         --inTitle_;
         if (page.title.empty()) page.title = Collapsed(PageText(titleSource_));

@@ -87,7 +87,7 @@ TEST_F(ReaderTest, ArrivalShowsThePageSaysItsTitleAndReadsToTheEnd) {
   EXPECT_EQ(Read("inicio.html"), kArrival);
   EXPECT_EQ(rows, (Strings{" In\xed" "cio", "Gatos", "", "Primeiro par\xe1grafo com a segunda e uma que falta.", "",
                            "Ra\xe7" "as", "", "\x95 Siam\xeas", "\x95 Persa", "", "Veja o manual.", "",
-                           " 100%   linha 10 de 10   t\xedtulos: 2   links: 3   F1 ajuda"}));
+                           " 100%  linha 10 de 10  t\xedtulos: 2  links: 3  p\xe1gina inteira  F1 ajuda"}));
   EXPECT_EQ(platform::HeadlessBackground(1, 1), 1) << "the title row in its own colours";
 }
 
@@ -136,7 +136,7 @@ TEST_F(ReaderTest, PageKeysMoveAScreenAndTheStatusRowFollows) {
     Then([&] { rows = {PageRow(2), PageRow(25)}; });
   });
   EXPECT_EQ(said, (Strings{"linha 1", "linha 24"}));
-  EXPECT_EQ(rows, (Strings{"\x95 linha 24", " 40%   linha 24 de 60   t\xedtulos: 0   links: 0   F1 ajuda"}));
+  EXPECT_EQ(rows, (Strings{"\x95 linha 24", " 40%  linha 24 de 60  t\xedtulos: 0  links: 0  p\xe1gina inteira  F1 ajuda"}));
 }
 
 TEST_F(ReaderTest, HeadingAndLinkKeys) {
