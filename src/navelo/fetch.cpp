@@ -112,12 +112,16 @@ PageResult FetchWeb(const net::HttpRequest& request, net::HttpError* error = nul
   return PageFromBody(answered, response.content_type, response.body);
 }
 
+bool NoSecureSite(net::HttpError error) {
+  return error == net::HttpError::kConnect || error == net::HttpError::kTls || error == net::HttpError::kProtocol;
+}
+
 // An address without a scheme that is no local file is a site: https first, then plain http
-// when that cannot connect, as browsers do.
+// when no secure site answers there, as browsers do with a typed address.
 PageResult FetchWithoutScheme(const std::string& address) {
   net::HttpError error = net::HttpError::kNone;
   PageResult secure = FetchWeb(PageRequest("https://" + address), &error);
-  if (error != net::HttpError::kConnect) return secure;
+  if (!NoSecureSite(error)) return secure;
   PageResult plain = FetchWeb(PageRequest("http://" + address), &error);
   if (error != net::HttpError::kConnect) return plain;
   plain.failure = "N\xe3o encontrei o arquivo nem consegui me conectar ao site " + address + ".";

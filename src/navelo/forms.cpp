@@ -268,11 +268,11 @@ Submission BuildSubmission(const Document& document, int form, int submitter) {
   }
   if (action.empty()) return Refused("O endere\xe7o deste formul\xe1rio \xe9 inv\xe1lido.", "action cannot be resolved");
   if (scheme == "file" && !LocalPage(document)) {
-    return Refused("Uma p\xe1gina da internet n\xe3o pode abrir arquivos do computador: o formul\xe1rio n\xe3o foi enviado.",
+    return Refused("Este formul\xe1rio leva a um arquivo do computador: n\xe3o foi enviado.",
                    "file: action on a web page");
   }
   if (scheme != "http" && scheme != "https" && scheme != "file") {
-    return Refused("Este formul\xe1rio envia para um endere\xe7o que n\xe3o \xe9 de uma p\xe1gina: nada foi enviado.",
+    return Refused("Este formul\xe1rio leva a um endere\xe7o que n\xe3o \xe9 de uma p\xe1gina: n\xe3o foi enviado.",
                    scheme + ": action");
   }
 

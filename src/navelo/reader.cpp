@@ -330,7 +330,7 @@ bool LinkAllowed(const std::string& address) {
     return false;
   }
   if (IsWebAddress(Reader.document.address) && LocalPath(address) != "") {
-    SayFailure("Uma p\xe1gina da internet n\xe3o pode abrir arquivos do computador: o link n\xe3o foi seguido.");
+    SayFailure("Uma p\xe1gina da internet n\xe3o pode abrir arquivos do computador.");
     platform::LogLine("local link refused on the web page " + WithoutFragment(Reader.document.address) + ": " + address);
     return false;
   }

@@ -184,9 +184,9 @@ TEST(FormsTest, FormsThatCannotBeSentAreRefusedWithASentence) {
   } cases[] = {
       {"JavaScript", "javascript:enviar()", "https://s.com.br/", "Este formul\xe1rio precisa de JavaScript, que o Navelo n\xe3o executa."},
       {"a local file from a web page", "file:///etc/passwd", "https://s.com.br/",
-       "Uma p\xe1gina da internet n\xe3o pode abrir arquivos do computador: o formul\xe1rio n\xe3o foi enviado."},
+       "Este formul\xe1rio leva a um arquivo do computador: n\xe3o foi enviado."},
       {"another scheme", "mailto:a@s.com.br", "https://s.com.br/",
-       "Este formul\xe1rio envia para um endere\xe7o que n\xe3o \xe9 de uma p\xe1gina: nada foi enviado."},
+       "Este formul\xe1rio leva a um endere\xe7o que n\xe3o \xe9 de uma p\xe1gina: n\xe3o foi enviado."},
       {"a local page's own file", "resposta.html", "/tmp/pagina.html", ""},
       {"no action: the page itself", "", "https://s.com.br/p?a=1#x", ""},
   };

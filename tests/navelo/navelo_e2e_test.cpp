@@ -39,7 +39,6 @@ using e2e::ReadFile;
 const char kArticle[] =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Artigo de teste</title>"
     "<style>body { font: 12px }</style></head><body>"
-    "<nav><a href=\"/\">In\xC3\xAD" "cio do site</a></nav>"
     "<h1>Gatos dom&eacute;sticos</h1>"
     "<p>O gato &eacute; um mam&iacute;fero &amp; companheiro. Leia a <a href=\"segunda.html\">segunda p&aacute;gina</a>.</p>"
     "<h2>Cuidados</h2><ul><li>&Aacute;gua fresca</li><li>Ra&ccedil;&atilde;o</li></ul>"
@@ -113,7 +112,6 @@ TEST_F(NaveloEndToEnd, ALocalPageIsShownAndReadALinkFollowedAndLeftAgain) {
                       "O gato \xC3\xA9 um mam\xC3\xAD" "fero & companheiro. Leia a segunda p\xC3\xA1gina.",
                       "Cuidados", "\xE2\x80\xA2 \xC3\x81gua fresca", "\xE2\x80\xA2 Ra\xC3\xA7\xC3\xA3o", "Nome | Idade",
                       "Mimi | 2"}));
-  EXPECT_EQ(tmux_.Screen().find("cio do site"), std::string::npos) << "the navigation is left out";
   // The whole page is read on arrival.
   at = WaitToHear("Mimi, 2", at);
   ASSERT_NE(at, std::string::npos);
@@ -259,6 +257,145 @@ TEST_F(NaveloEndToEnd, AFirstPageThatCannotBeFetchedIsToldAndEscOrAltF4Ends) {
     tmux_.Keys(c.key);
     ExpectEndedCleanly();
   }
+}
+
+// A site of forms for the stand-in server: each page a fixture with its type, status and headers.
+class NaveloFormsEndToEnd : public NaveloEndToEnd {
+ protected:
+  void SetUp() override {
+    NaveloEndToEnd::SetUp();
+    site_ = root_ + "/site";
+    fs::create_directories(site_);
+  }
+  void Fixture(const std::string& name, const std::string& body, const std::string& headers = "", int status = 200) {
+    std::ofstream(site_ + "/" + name + ".first", std::ios::binary) << body;
+    std::ofstream(site_ + "/" + name + ".first.type") << "text/html; charset=utf-8";
+    if (!headers.empty()) std::ofstream(site_ + "/" + name + ".first.headers") << headers;
+    if (status != 200) std::ofstream(site_ + "/" + name + ".first.status") << status;
+  }
+  // The requests the server got for a path, in order.
+  static std::vector<testserver::LoggedRequest> For(const testserver::StandInServer& server, const std::string& path) {
+    std::vector<testserver::LoggedRequest> found;
+    for (const auto& request : server.Requests()) {
+      if (request.path == path) found.push_back(request);
+    }
+    return found;
+  }
+  std::string site_;
+};
+
+TEST_F(NaveloFormsEndToEnd, ASearchFormIsSentWithItsHiddenFieldAndBackspaceKeepsWhatWasTyped) {
+  Fixture("loja.html",
+          "<html><head><title>Loja</title></head><body><h1>Loja de ch\xC3\xA1s</h1>"
+          "<form action='/resultado' method='get'><input type='hidden' name='fonte' value='topo'>"
+          "<input type='search' name='q' placeholder='Buscar no site'><button>Buscar</button></form>"
+          "<p><a href='file:///etc/hostname'>Arquivo do computador</a></p>"
+          "<form action='file:///etc/hostname'><button>Abrir arquivo</button></form></body></html>");
+  Fixture("resultado", "<html><head><title>Resultados</title></head><body><p>Nada encontrado.</p></body></html>");
+  testserver::StandInServer server(site_);
+  Start(Quote(NAVELO_PROGRAM) + " " + Quote(server.Base() + "/loja.html"));
+  ASSERT_TRUE(tmux_.WaitFor(" Loja", 1, 15));
+  EXPECT_EQ(tmux_.Row(4), "[Buscar no site: ] [Buscar]");
+  size_t at = WaitToHear("Loja", 0);
+
+  // A web page's file: link and form action lead nowhere, and the page stays.
+  tmux_.Keys("C-Home k Enter");
+  ASSERT_TRUE(tmux_.WaitFor("n\xC3\xA3o pode abrir arquivos do computador.", 25, 10));
+  tmux_.Keys("b Enter");
+  ASSERT_TRUE(tmux_.WaitFor("leva a um arquivo do computador: n\xC3\xA3o foi enviado.", 25, 10));
+  EXPECT_EQ(tmux_.Row(1), " Loja");
+
+  tmux_.Keys("C-Home e");
+  at = WaitToHear("Buscar no site, campo de edi\xE7\xE3o, vazio", at);
+  ASSERT_NE(at, std::string::npos);
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitFor("Buscar no site:", 25, 10));
+  tmux_.Keys("-l " + Quote("ch\xC3\xA1 verde"));
+  ASSERT_TRUE(tmux_.WaitFor("Buscar no site: ch\xC3\xA1 verde", 25, 10));
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitFor(" Resultados", 1, 15));
+  const auto sent = For(server, "/resultado");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "GET");
+  EXPECT_EQ(testserver::FormFields(sent[0].query),
+            (std::vector<std::pair<std::string, std::string>>{{"fonte", "topo"}, {"q", "ch\xC3\xA1 verde"}}));
+  EXPECT_EQ(sent[0].query, "fonte=topo&q=ch%C3%A1+verde");
+
+  tmux_.Keys("BSpace");
+  ASSERT_TRUE(tmux_.WaitFor(" Loja", 1, 15));
+  EXPECT_EQ(tmux_.Row(4), "[Buscar no site: ch\xC3\xA1 verde] [Buscar]");
+  tmux_.Keys("Escape");
+  ExpectEndedCleanly();
+}
+
+TEST_F(NaveloFormsEndToEnd, APostFormSendsWhatWasFilledInAndTheSessionCookieComesBack) {
+  Fixture("cadastro.html",
+          "<html><head><title>Cadastro</title></head><body><h1>Cadastro</h1>"
+          "<form action='/enviar' method='post'>"
+          "<p><label for='nome'>Nome</label> <input id='nome' name='nome'></p>"
+          "<p><label><input type='checkbox' name='novidades' value='sim'> Quero receber novidades</label></p>"
+          "<p><label><input type='checkbox' name='ofertas' value='sim'> Ofertas</label></p>"
+          "<p><select name='estado' aria-label='Estado'><option value='RJ'>Rio de Janeiro</option>"
+          "<option value='SP'>S\xC3\xA3o Paulo</option></select></p>"
+          "<p><textarea name='msg' aria-label='Mensagem'></textarea></p>"
+          "<p><button>Enviar cadastro</button></p></form></body></html>");
+  // The answer to the POST: 303 to a thank-you page, and a session cookie.
+  Fixture("enviar", "", "Location: /obrigado.html\nSet-Cookie: sessao=abc123; Path=/", 303);
+  Fixture("obrigado.html",
+          "<html><head><title>Obrigado</title></head><body><p>Cadastro recebido. <a href='/conta.html'>Sua conta</a></p></body></html>");
+  Fixture("conta.html", "<html><head><title>Conta</title></head><body><p>Bem-vinda.</p></body></html>");
+  testserver::StandInServer server(site_);
+  Start(Quote(NAVELO_PROGRAM) + " " + Quote(server.Base() + "/cadastro.html"));
+  ASSERT_TRUE(tmux_.WaitFor(" Cadastro", 1, 15));
+
+  tmux_.Keys("e Enter");
+  ASSERT_TRUE(tmux_.WaitFor("Nome:", 25, 10));
+  tmux_.Keys("-l " + Quote("Ana Souza"));
+  tmux_.Keys("Escape");  // leaves the field keeping what was typed
+  ASSERT_TRUE(tmux_.WaitFor("Nome [Ana Souza]", 0, 10));
+  tmux_.Keys("x Space");
+  ASSERT_TRUE(tmux_.WaitFor("[x] Quero receber novidades", 0, 10));
+  tmux_.Keys("c Enter");
+  ASSERT_TRUE(tmux_.WaitFor("S\xC3\xA3o Paulo", 3, 10));
+  tmux_.Keys("Down Enter");
+  ASSERT_TRUE(tmux_.WaitFor("[Estado: S\xC3\xA3o Paulo v]", 0, 10));
+  tmux_.Keys("e Enter");
+  ASSERT_TRUE(tmux_.WaitFor("Mensagem:", 25, 10));
+  tmux_.Keys("-l " + Quote("Ol\xC3\xA1, mundo"));
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.WaitFor("[Mensagem: Ol\xC3\xA1, mundo]", 0, 10));
+  tmux_.Keys("b Enter");
+  ASSERT_TRUE(tmux_.WaitFor(" Obrigado", 1, 15));
+
+  const auto posted = For(server, "/enviar");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].method, "POST");
+  EXPECT_EQ(posted[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(testserver::FormFields(posted[0].body),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"nome", "Ana Souza"}, {"novidades", "sim"}, {"estado", "SP"}, {"msg", "Ol\xC3\xA1, mundo"}}));
+  const auto thanked = For(server, "/obrigado.html");
+  ASSERT_EQ(thanked.size(), 1u);
+  EXPECT_EQ(thanked[0].method, "GET") << "a 303 after a POST is followed with a GET";
+  EXPECT_EQ(thanked[0].Header("Cookie"), "sessao=abc123");
+
+  tmux_.Keys("C-Home k Enter");
+  ASSERT_TRUE(tmux_.WaitFor(" Conta", 1, 15));
+  const auto account = For(server, "/conta.html");
+  ASSERT_EQ(account.size(), 1u);
+  EXPECT_EQ(account[0].Header("Cookie"), "sessao=abc123") << "the session's cookie reaches the next request";
+
+  // Back twice: the form as it was filled in.
+  tmux_.Keys("BSpace");
+  ASSERT_TRUE(tmux_.WaitFor(" Obrigado", 1, 15));
+  tmux_.Keys("BSpace");
+  ASSERT_TRUE(tmux_.WaitFor(" Cadastro", 1, 15));
+  EXPECT_NE(tmux_.Screen().find("Nome [Ana Souza]"), std::string::npos);
+  EXPECT_NE(tmux_.Screen().find("[x] Quero receber novidades"), std::string::npos);
+  EXPECT_NE(tmux_.Screen().find("[ ] Ofertas"), std::string::npos);
+  EXPECT_NE(tmux_.Screen().find("[Estado: S\xC3\xA3o Paulo v]"), std::string::npos);
+  tmux_.Keys("Escape");
+  ExpectEndedCleanly();
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ A request in absolute form (as a client sends it to a proxy) is answered "via pr
 Every other path is served from the fixture directory: the file is named after the path
 (slashes as underscores, the leading one dropped, "index" for "/") and the page parameter,
 "<path>.<name><value>" for the first of pageno, offset and s present in the query or the
-form body, else "<path>.first". Beside it, "<file>.status" may hold the status (default 200)
-and "<file>.type" the content type (default by extension of the path or JSON).
+form body, else "<path>.first". Beside it, "<file>.status" may hold the status (default 200),
+"<file>.type" the content type (default by extension of the path or JSON) and "<file>.headers"
+more header lines ("Set-Cookie: a=1", "Location: /x"), one a line.
 """
 import argparse
 import gzip
@@ -156,6 +157,12 @@ class Handler(BaseHTTPRequestHandler):
             with open(name + ".type") as f:
                 content_type = f.read().strip()
         extra = []
+        if os.path.isfile(name + ".headers"):
+            with open(name + ".headers") as f:
+                for line in f.read().splitlines():
+                    if ":" in line:
+                        key, value = line.split(":", 1)
+                        extra.append((key.strip(), value.strip()))
         if "gzip" in (self.headers.get("Accept-Encoding") or ""):
             content = gzip.compress(content)
             extra.append(("Content-Encoding", "gzip"))
