@@ -398,4 +398,92 @@ TEST_F(NaveloFormsEndToEnd, APostFormSendsWhatWasFilledInAndTheSessionCookieCome
   ExpectEndedCleanly();
 }
 
+// navelo's command line, without a terminal, a display or sound: what it prints, its exit codes.
+class NaveloCommandLine : public NaveloEndToEnd {
+ protected:
+  struct Run {
+    int code = -1;
+    std::string out, err;
+  };
+  // navelo with the arguments, detached from any terminal, no display, sound to a disk file.
+  Run Navelo(const std::string& arguments) {
+    const std::string out = root_ + "/out", err = root_ + "/err";
+    const std::string code = e2e::Shell(
+        "cd " + Quote(root_ + "/start") + " && setsid env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" +
+        Quote(root_ + "/config") + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(audioFile_) + " " +
+        Quote(NAVELO_PROGRAM) + " " + arguments + " < /dev/null > " + Quote(out) + " 2> " + Quote(err) + "; echo $?");
+    return Run{std::atoi(code.c_str()), ReadFile(out), ReadFile(err)};
+  }
+};
+
+TEST_F(NaveloCommandLine, HelpVersionAndUnknownOptionsAnswerAtOnce) {
+  const Run help = Navelo("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(help.out.starts_with("Uso: navelo")) << help.out;
+  for (const char* option : {"--dump", "--whole-page", "--help", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.err, "");
+  const Run version = Navelo("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "navelo " NAVELO_VERSION "\n");
+  const Run unknown = Navelo("--nada " + Quote(root_ + "/paginas/artigo.html"));
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_TRUE(unknown.err.starts_with("navelo: op\xC3\xA7\xC3\xA3o desconhecida: --nada\n")) << unknown.err;
+  // Without a terminal or a display the reader says so under its own name.
+  const Run reader = Navelo(Quote(root_ + "/paginas/artigo.html"));
+  EXPECT_EQ(reader.code, 1);
+  EXPECT_EQ(reader.err, "Navelo precisa de um terminal ou de uma tela para funcionar.\n");
+  EXPECT_FALSE(fs::exists(audioFile_)) << "nothing was played";
+}
+
+TEST_F(NaveloCommandLine, DumpPrintsWhatIsReadFromWhereThePageOpens) {
+  std::string article = "<html><head><meta charset='utf-8'><title>Gatos em casa</title></head><body>"
+                        "<header><a href='/'>In\xC3\xAD" "cio</a> <a href='/entrar'>Entrar</a></header><main><h1>Gatos em casa</h1>";
+  for (const char* word : {"Primeiro", "Segundo", "Terceiro"}) {
+    article += std::string("<p>") + word + " par\xC3\xA1grafo: o gato dom\xC3\xA9stico, que vive com as pessoas h\xC3\xA1 "
+               "milhares de anos, gosta de dormir ao sol, de brincar com novelos e de ca\xC3\xA7" "ar o que se mexe. "
+               "Dorme quase o dia inteiro, acorda ao anoitecer e, quando tem fome, pede comida com insist\xC3\xAAncia.</p>";
+  }
+  article += "</main><footer><p>Rodap\xC3\xA9.</p></footer></body></html>";
+  std::ofstream(root_ + "/paginas/gatos.html") << article;
+
+  const Run dump = Navelo("--dump " + Quote(root_ + "/paginas/gatos.html"));
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  const std::vector<std::string> lines = e2e::Lines(dump.out);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Gatos em casa");
+  EXPECT_EQ(lines[1], "Gatos em casa");
+  EXPECT_TRUE(lines[3].starts_with("Primeiro par\xC3\xA1grafo: o gato dom\xC3\xA9stico")) << lines[3];
+  EXPECT_EQ(dump.out.find("Entrar"), std::string::npos);
+  EXPECT_EQ(dump.out.find("Rodap"), std::string::npos);
+  EXPECT_NE(dump.out.find("Terceiro"), std::string::npos);
+
+  const Run whole = Navelo("--dump --whole-page " + Quote(root_ + "/paginas/gatos.html"));
+  EXPECT_EQ(whole.code, 0);
+  EXPECT_EQ(e2e::Lines(whole.out)[1], "In\xC3\xAD" "cio Entrar");
+  EXPECT_NE(whole.out.find("Rodap\xC3\xA9."), std::string::npos);
+
+  const Run missing = Navelo("--dump " + Quote(root_ + "/paginas/nada.html"));
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "navelo: Arquivo n\xC3\xA3o encontrado.\n");
+  EXPECT_FALSE(fs::exists(audioFile_)) << "nothing was played";
+}
+
+TEST_F(NaveloCommandLine, AnAddressWithoutSchemeIsASiteTriedWithHttpsThenHttp) {
+  const std::string site = root_ + "/site";
+  fs::create_directories(site);
+  std::ofstream(site + "/pagina.html.first") << "<title>Sem esquema</title><p>Chegou pela rede.</p>";
+  std::ofstream(site + "/pagina.html.first.type") << "text/html; charset=utf-8";
+  testserver::StandInServer server(site);
+  const Run dump = Navelo("--dump 127.0.0.1:" + std::to_string(server.Port()) + "/pagina.html");
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_EQ(dump.out, "Sem esquema\nChegou pela rede.\n");
+  const Run nowhere = Navelo("--dump 127.0.0.1:" + std::to_string(testserver::UnusedPort()) + "/x");
+  EXPECT_EQ(nowhere.code, 1);
+  EXPECT_TRUE(nowhere.err.starts_with("navelo: N\xC3\xA3o encontrei o arquivo nem consegui me conectar ao site")) << nowhere.err;
+}
+
 }  // namespace
