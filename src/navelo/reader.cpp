@@ -145,7 +145,9 @@ std::string SpokenLine(int row) {
     column = span.column + span.length;
   }
   if (static_cast<size_t>(column - 1) < line.text.size()) spoken += line.text.substr(static_cast<size_t>(column - 1));
-  return SpokenRow(spoken);
+  const size_t first = spoken.find_first_not_of(' ');
+  const size_t last = spoken.find_last_not_of(" ,");
+  return SpokenRow(first == std::string::npos ? std::string() : spoken.substr(first, last - first + 1));
 }
 
 void SayCurrentRow() {
