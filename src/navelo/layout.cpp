@@ -73,14 +73,10 @@ struct ComposedBlock {
   std::vector<FieldRange> fields;
 };
 
-// The block's text with each field's shown text in its place; the links moved along.
+// The block's text with each field's shown text in its place; the links moved along. Only for
+// a block that holds fields (the others are laid out as they are).
 ComposedBlock Compose(const SourceBlock& block, const std::vector<Field>& fields) {
   ComposedBlock out;
-  if (block.fields.empty()) {
-    out.text = block.text;
-    out.links = block.links;
-    return out;
-  }
   std::vector<size_t> shownLengths;
   size_t from = 0;
   for (const FieldMark& mark : block.fields) {
@@ -130,18 +126,22 @@ void LayOut(Document& document) {
                        (block.kind == BlockKind::kListItem || block.kind == BlockKind::kTableRow);
       if (!run) document.lines.push_back(Line{});
     }
-    const ComposedBlock composed = Compose(block, document.fields);
+    ComposedBlock withFields;
+    if (!block.fields.empty()) withFields = Compose(block, document.fields);
+    const std::string& text = block.fields.empty() ? block.text : withFields.text;
+    const std::vector<LinkRange>& links = block.fields.empty() ? block.links : withFields.links;
     Block laid;
     laid.kind = block.kind;
     laid.level = block.level;
     laid.inArticle = block.inArticle;
     laid.firstLine = static_cast<int>(document.lines.size());
-    for (const Range& row : WrapRanges(composed.text, block.kind == BlockKind::kPreformatted)) {
+    laid.text.reserve(text.size());
+    for (const Range& row : WrapRanges(text, block.kind == BlockKind::kPreformatted)) {
       Line line;
-      line.text = composed.text.substr(row.start, row.length);
+      line.text = text.substr(row.start, row.length);
       line.block = static_cast<int>(document.blocks.size());
       const int lineIndex = static_cast<int>(document.lines.size());
-      for (const LinkRange& range : composed.links) {
+      for (const LinkRange& range : links) {
         const size_t from = std::max(range.start, row.start);
         const size_t to = std::min(range.end, row.start + row.length);
         if (from >= to) continue;
@@ -152,7 +152,7 @@ void LayOut(Document& document) {
           link.column = static_cast<int>(from - row.start) + 1;
         }
       }
-      for (const ComposedBlock::FieldRange& range : composed.fields) {
+      for (const ComposedBlock::FieldRange& range : withFields.fields) {
         const size_t from = std::max(range.start, row.start);
         const size_t to = std::min(range.end, row.start + row.length);
         if (from >= to) continue;

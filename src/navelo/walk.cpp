@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include "navelo/decode.h"
 
@@ -54,52 +56,54 @@ std::string Collapsed(std::string_view text, bool nonBreaking = true) {
   return out;
 }
 
-bool Named(const char* name, std::initializer_list<const char*> names) {
-  for (const char* n : names) {
-    if (std::strcmp(name, n) == 0) return true;
-  }
-  return false;
+// What the walk needs to know of an element, looked up once by name (pages have many elements).
+struct ElementInfo {
+  bool leftOut = false;      // shows nothing a reader wants: code, styles, embedded objects
+  bool startsBlock = false;  // its text is a block of its own
+  bool container = false;    // holds blocks, for the article finder
+  bool field = false;        // a form field
+  bool inHead = false;       // may stand in the head
+  ContainerTag tag = ContainerTag::kOther;
+};
+
+const ElementInfo& InfoOf(std::string_view name) {
+  static const std::unordered_map<std::string_view, ElementInfo> table = [] {
+    std::unordered_map<std::string_view, ElementInfo> t;
+    for (const char* n : {"script", "style", "template", "iframe", "object", "embed", "svg", "canvas", "datalist",
+                          "audio", "video", "map", "frameset", "noembed", "noframes", "math"}) {
+      t[n].leftOut = true;
+    }
+    for (const char* n : {"p", "div", "section", "article", "main", "header", "footer", "aside", "blockquote", "address",
+                          "figure", "figcaption", "form", "fieldset", "legend", "dl", "dt", "dd", "center", "ul", "ol",
+                          "menu", "table", "caption", "hr", "details", "summary", "body", "html", "tbody", "thead",
+                          "tfoot", "noscript", "h7", "nav"}) {
+      t[n].startsBlock = true;
+    }
+    const std::pair<const char*, ContainerTag> containers[] = {
+        {"div", ContainerTag::kDiv},         {"section", ContainerTag::kSection}, {"article", ContainerTag::kArticle},
+        {"main", ContainerTag::kMain},       {"header", ContainerTag::kHeader},   {"footer", ContainerTag::kFooter},
+        {"aside", ContainerTag::kAside},     {"nav", ContainerTag::kNav},         {"ul", ContainerTag::kList},
+        {"ol", ContainerTag::kList},         {"menu", ContainerTag::kList},       {"dl", ContainerTag::kList},
+        {"table", ContainerTag::kTable},     {"form", ContainerTag::kForm},       {"fieldset", ContainerTag::kForm},
+        {"figure", ContainerTag::kFigure},   {"blockquote", ContainerTag::kQuote}, {"details", ContainerTag::kSection},
+        {"center", ContainerTag::kDiv},      {"address", ContainerTag::kOther},   {"noscript", ContainerTag::kOther}};
+    for (const auto& [n, tag] : containers) {
+      t[n].container = true;
+      t[n].tag = tag;
+    }
+    for (const char* n : {"input", "select", "textarea", "button"}) t[n].field = true;
+    for (const char* n : {"meta", "link", "style", "noscript", "object", "param"}) t[n].inHead = true;
+    return t;
+  }();
+  static const ElementInfo none;
+  const auto found = table.find(name);
+  return found == table.end() ? none : found->second;
 }
 
-// Elements that show nothing a reader wants: code, styles, embedded objects and their fallbacks.
-bool LeftOut(const char* name) {
-  return Named(name, {"script", "style", "template", "iframe", "object", "embed", "svg", "canvas", "datalist", "audio",
-                      "video", "map", "frameset", "noembed", "noframes", "math"});
-}
-
-bool StartsBlock(const char* name) {
-  return Named(name, {"p",       "div",  "section", "article",  "main",   "header", "footer",  "aside", "blockquote",
-                      "address", "figure", "figcaption", "form", "fieldset", "legend", "dl", "dt", "dd", "center",
-                      "ul", "ol", "menu", "table", "caption", "hr", "details", "summary", "body", "html",
-                      "tbody", "thead", "tfoot", "noscript", "h7", "nav"});
-}
-
-// The elements that hold blocks, as the article finder sees them; kOther for the rest.
-ContainerTag ContainerTagOf(const char* name) {
-  static const struct {
-    const char* name;
-    ContainerTag tag;
-  } kTags[] = {{"div", ContainerTag::kDiv},         {"section", ContainerTag::kSection},
-               {"article", ContainerTag::kArticle}, {"main", ContainerTag::kMain},
-               {"header", ContainerTag::kHeader},   {"footer", ContainerTag::kFooter},
-               {"aside", ContainerTag::kAside},     {"nav", ContainerTag::kNav},
-               {"ul", ContainerTag::kList},         {"ol", ContainerTag::kList},
-               {"menu", ContainerTag::kList},       {"dl", ContainerTag::kList},
-               {"table", ContainerTag::kTable},     {"form", ContainerTag::kForm},
-               {"fieldset", ContainerTag::kForm},   {"figure", ContainerTag::kFigure},
-               {"blockquote", ContainerTag::kQuote}, {"details", ContainerTag::kSection},
-               {"center", ContainerTag::kDiv},      {"address", ContainerTag::kOther},
-               {"noscript", ContainerTag::kOther}};
-  for (const auto& entry : kTags) {
-    if (std::strcmp(name, entry.name) == 0) return entry.tag;
-  }
-  return ContainerTag::kOther;
-}
-
-bool IsContainer(const char* name) {
-  return Named(name, {"div", "section", "article", "main", "header", "footer", "aside", "nav", "ul", "ol", "menu", "dl",
-                      "table", "form", "fieldset", "figure", "blockquote", "details", "center", "address", "noscript"});
-}
+bool LeftOut(const char* name) { return InfoOf(name).leftOut; }
+bool StartsBlock(const char* name) { return InfoOf(name).startsBlock; }
+ContainerTag ContainerTagOf(const char* name) { return InfoOf(name).tag; }
+bool IsContainer(const char* name) { return InfoOf(name).container; }
 
 // Roles whose text is never the article's.
 bool ClutterRole(const std::string& role) {
@@ -227,7 +231,7 @@ class Walker {
       return;
     }
     if (std::strcmp(name, "script") == 0) ++page.scripts;
-    const bool field = Named(name, {"input", "select", "textarea", "button"});
+    const bool field = InfoOf(name).field;
     if (field && inert_ == 0 && head_ == 0) {
       StartField(name, attributes, skipping_ == 0 && !HiddenByPage(attributes));
       return;
@@ -266,7 +270,7 @@ class Walker {
       frames_.push_back({FrameKind::kInline});
       return;
     }
-    if (head_ > 0 && !Named(name, {"meta", "link", "style", "noscript", "object", "param"})) {
+    if (head_ > 0 && !InfoOf(name).inHead) {
       // A page without <body> whose first element the parser does not know (header, main)
       // gets it inside the head: what the head cannot hold starts the body.
       head_ = 0;
