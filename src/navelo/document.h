@@ -162,8 +162,8 @@ std::string FieldShownText(const Field& field);
 // Whether a row belongs to the article (a heading or paragraph of it, or an empty row between two).
 bool RowInArticle(const Document& document, int row);
 // The row continuous reading goes to after row: the next one, past the rows inside the article
-// that are not part of it when articleOnly; -1 at the end of the page or, when reading began
-// inside the article, at its end.
+// that are not part of it when articleOnly and row is in the article; -1 at the end of the page
+// or, from a row of the article, at the article's end.
 int NextReadingRow(const Document& document, int row, bool articleOnly);
 // Where reading opens: the article's start when articleOnly and there is one, else the top.
 int OpeningRow(const Document& document, bool articleOnly);

@@ -175,6 +175,23 @@ TEST(FormsTest, TextIsSentInTheFormsCharset) {
   }
 }
 
+TEST(FormsTest, TheFormsEncodingShapesThePostBody) {
+  const std::string fields = "<input name='a' value='um \"dois\"'><textarea name='t\"x'>l1\nl2</textarea>";
+  const Document multipart =
+      navelo::ParseHtmlPage("<form method='post' enctype='multipart/form-data'>" + fields + "</form>", "http://s.com.br/");
+  const Submission parts = navelo::BuildSubmission(multipart, 0, -1);
+  ASSERT_TRUE(parts.ok);
+  ASSERT_TRUE(parts.contentType.starts_with("multipart/form-data; boundary="));
+  const std::string boundary = parts.contentType.substr(parts.contentType.find('=') + 1);
+  EXPECT_EQ(parts.body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\num \"dois\"\r\n--" +
+                            boundary + "\r\nContent-Disposition: form-data; name=\"t%22x\"\r\n\r\nl1\r\nl2\r\n--" + boundary +
+                            "--\r\n");
+  const Document plain = navelo::ParseHtmlPage("<form method='post' enctype='text/plain'>" + fields + "</form>", "http://s.com.br/");
+  const Submission text = navelo::BuildSubmission(plain, 0, -1);
+  EXPECT_EQ(text.contentType, "text/plain; charset=utf-8");
+  EXPECT_EQ(text.body, "a=um \"dois\"\r\nt\"x=l1\r\nl2\r\n");
+}
+
 TEST(FormsTest, FormsThatCannotBeSentAreRefusedWithASentence) {
   const struct {
     const char* name;
