@@ -10,6 +10,8 @@ constexpr int kMinScoredLength = 25;     // a shorter paragraph is a caption, a 
 constexpr int kContentLength = 140;      // a paragraph of this many characters is the article's text
 constexpr double kReadableEnough = 20;   // sum of sqrt(length - 140) over such paragraphs
 constexpr int kScoredAncestors = 5;
+constexpr size_t kAlternatives = 4;     // candidates after the best one that may share its ancestor
+constexpr size_t kMinAlternatives = 3;
 constexpr int kHeadingLookBack = 60;
 constexpr long kMinMainText = 500;      // characters outside links in a main element read as an article     // blocks searched above the article for its heading
 
@@ -191,6 +193,30 @@ class ArticleFinder {
     }
   }
 
+  // An article cut into sections of a few paragraphs each scores in every section: when three of
+  // the best five score nearly as well as the best, the element that holds them is the article.
+  int CommonAncestorOfAlternatives(int top, int scope) const {
+    std::vector<int> best;
+    for (size_t c = 0; c < containers_.size(); ++c) {
+      if (figures_[c].scored && static_cast<int>(c) != top && Inside(containers_, static_cast<int>(c), scope)) {
+        best.push_back(static_cast<int>(c));
+      }
+    }
+    const auto byScore = [&](int a, int b) { return figures_[static_cast<size_t>(a)].score > figures_[static_cast<size_t>(b)].score; };
+    const size_t count = std::min<size_t>(best.size(), kAlternatives);
+    std::partial_sort(best.begin(), best.begin() + static_cast<long>(count), best.end(), byScore);
+    best.resize(count);
+    const double topScore = figures_[static_cast<size_t>(top)].score;
+    std::erase_if(best, [&](int c) { return figures_[static_cast<size_t>(c)].score < 0.75 * topScore; });
+    if (best.size() < kMinAlternatives) return top;
+    for (int parent = containers_[static_cast<size_t>(top)].parent; parent >= 0 && Inside(containers_, parent, scope);
+         parent = containers_[static_cast<size_t>(parent)].parent) {
+      const auto holds = std::count_if(best.begin(), best.end(), [&](int c) { return Inside(containers_, c, parent); });
+      if (static_cast<size_t>(holds) >= kMinAlternatives) return parent;
+    }
+    return top;
+  }
+
   int TopCandidate(int scope) const {
     int top = -1;
     for (size_t c = 0; c < containers_.size(); ++c) {
@@ -198,6 +224,7 @@ class ArticleFinder {
       if (top < 0 || figures_[c].score > figures_[static_cast<size_t>(top)].score) top = static_cast<int>(c);
     }
     if (top < 0) return -1;
+    top = CommonAncestorOfAlternatives(top, scope);
     // An ancestor that scores better than the candidate holds more of the article.
     double last = figures_[static_cast<size_t>(top)].score;
     const double threshold = last / 3;
