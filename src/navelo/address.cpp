@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "navelo/decode.h"
 #include "navelo/document.h"
 #include "net/http.h"
 
@@ -16,15 +17,6 @@ constexpr std::string_view kAddressKeeps = "!#$%&'()*+,/:;=?@[\\]";
 // What a path keeps.
 constexpr std::string_view kPathKeeps = "/!$&'()*+,;=:@";
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 

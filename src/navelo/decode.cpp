@@ -87,6 +87,16 @@ size_t SequenceLength(std::string_view text, size_t i) {
 
 }  // namespace
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
 std::string MediaType(std::string_view contentType) {
   const size_t semicolon = contentType.find(';');
   return Lower(Trim(contentType.substr(0, semicolon)));

@@ -38,6 +38,9 @@ DecodedBody DecodeBody(std::string_view body, std::string_view contentType, bool
 // the minus sign "-", the arrow "->"), control characters a blank, any other character "?".
 std::string PageText(std::string_view utf8);
 
+// Whether text starts with prefix, A-Z taken as a-z (prefix is lower case: "http://").
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
 // Malformed UTF-8 sequences replaced by "?".
 std::string RepairUtf8(std::string_view text);
 // Where the first malformed UTF-8 sequence begins; npos when there is none.

@@ -12,16 +12,6 @@
 namespace navelo {
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 PageResult Failure(std::string text, const std::string& address, std::string cause) {
   PageResult result;
   result.failure = std::move(text);

@@ -66,12 +66,27 @@ std::vector<Range> WrapRanges(std::string_view text, bool preformatted) {
 struct ComposedBlock {
   std::string text;
   std::vector<LinkRange> links;
-  struct FieldRange {
-    size_t start, end;
-    int field;
-  };
-  std::vector<FieldRange> fields;
+  std::vector<LinkRange> fields;  // `link` holds the field's index
 };
+
+// The parts of the ranges (links or fields) that fall on a row, as its spans; the first row an
+// item reaches is where it stands.
+template <typename Span, typename Item>
+void PlaceOnRow(const std::vector<LinkRange>& ranges, const Range& row, int lineIndex, std::vector<Span>& spans,
+                std::vector<Item>& items) {
+  for (const LinkRange& range : ranges) {
+    const size_t from = std::max(range.start, row.start);
+    const size_t to = std::min(range.end, row.start + row.length);
+    if (from >= to) continue;
+    const int column = static_cast<int>(from - row.start) + 1;
+    spans.push_back({column, static_cast<int>(to - from), range.link});
+    Item& item = items[static_cast<size_t>(range.link)];
+    if (item.line == -1) {
+      item.line = lineIndex;
+      item.column = column;
+    }
+  }
+}
 
 // The block's text with each field's shown text in its place; the links moved along. Only for
 // a block that holds fields (the others are laid out as they are).
@@ -141,28 +156,8 @@ void LayOut(Document& document) {
       line.text = text.substr(row.start, row.length);
       line.block = static_cast<int>(document.blocks.size());
       const int lineIndex = static_cast<int>(document.lines.size());
-      for (const LinkRange& range : links) {
-        const size_t from = std::max(range.start, row.start);
-        const size_t to = std::min(range.end, row.start + row.length);
-        if (from >= to) continue;
-        line.links.push_back({static_cast<int>(from - row.start) + 1, static_cast<int>(to - from), range.link});
-        Link& link = document.links[static_cast<size_t>(range.link)];
-        if (link.line == -1) {
-          link.line = lineIndex;
-          link.column = static_cast<int>(from - row.start) + 1;
-        }
-      }
-      for (const ComposedBlock::FieldRange& range : withFields.fields) {
-        const size_t from = std::max(range.start, row.start);
-        const size_t to = std::min(range.end, row.start + row.length);
-        if (from >= to) continue;
-        line.fields.push_back({static_cast<int>(from - row.start) + 1, static_cast<int>(to - from), range.field});
-        Field& field = document.fields[static_cast<size_t>(range.field)];
-        if (field.line == -1) {
-          field.line = lineIndex;
-          field.column = static_cast<int>(from - row.start) + 1;
-        }
-      }
+      PlaceOnRow(links, row, lineIndex, line.links, document.links);
+      PlaceOnRow(withFields.fields, row, lineIndex, line.fields, document.fields);
       if (!laid.text.empty()) laid.text += ' ';
       laid.text += line.text;
       document.lines.push_back(std::move(line));
