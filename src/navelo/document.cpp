@@ -99,6 +99,7 @@ int NextReadingRow(const Document& document, int row, bool articleOnly) {
 }
 
 int OpeningRow(const Document& document, bool articleOnly) {
+  if (document.lines.empty()) return -1;
   return articleOnly && document.articleStart >= 0 ? document.articleStart : 0;
 }
 

@@ -165,7 +165,8 @@ bool RowInArticle(const Document& document, int row);
 // that are not part of it when articleOnly and row is in the article; -1 at the end of the page
 // or, from a row of the article, at the article's end.
 int NextReadingRow(const Document& document, int row, bool articleOnly);
-// Where reading opens: the article's start when articleOnly and there is one, else the top.
+// Where reading opens: the article's start when articleOnly and there is one, else the top;
+// -1 for a page without rows.
 int OpeningRow(const Document& document, bool articleOnly);
 // The row an address's "#fragment" names in the document; -1 when it names none there.
 int RowOfFragment(const Document& document, std::string_view address);

@@ -101,6 +101,7 @@ TEST(ArticleTest, PagesWhereNoArticleStandsOutOpenAtTheirTop) {
       "<title>Contato</title><h1>Fale conosco</h1>" + Menu() + "<form action='/enviar' method='post'>"
       "<p><label>Nome <input name='nome'></label></p><p><label>E-mail <input type='email' name='email'></label></p>"
       "<p><label>Mensagem <textarea name='msg'></textarea></label></p><p><button>Enviar</button></p></form>";
+  EXPECT_EQ(navelo::OpeningRow(navelo::ParseHtmlPage("", "https://jornal.com.br/"), true), -1) << "an empty page";
   for (const std::string& page : {home, form}) {
     const Document document = navelo::ParseHtmlPage(page, "https://jornal.com.br/");
     EXPECT_EQ(document.articleStart, -1) << page;
