@@ -103,7 +103,6 @@ const ElementInfo& InfoOf(std::string_view name) {
 bool LeftOut(const char* name) { return InfoOf(name).leftOut; }
 bool StartsBlock(const char* name) { return InfoOf(name).startsBlock; }
 ContainerTag ContainerTagOf(const char* name) { return InfoOf(name).tag; }
-bool IsContainer(const char* name) { return InfoOf(name).container; }
 
 // Roles whose text is never the article's.
 bool ClutterRole(const std::string& role) {
@@ -286,8 +285,12 @@ class Walker {
     }
 
     Frame frame;
-    const std::string role = attributes ? LowerAscii(Attribute(attributes, "role")) : std::string();
-    if (IsContainer(name) || (StartsBlock(name) && (role == "main" || role == "article"))) {
+    // Only elements that hold or start blocks matter to the article finder.
+    const ElementInfo& info = InfoOf(name);
+    const bool heading = name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && name[2] == '\0';
+    const bool blockLevel = info.startsBlock || heading || std::strcmp(name, "li") == 0;
+    const std::string role = attributes && blockLevel ? LowerAscii(Attribute(attributes, "role")) : std::string();
+    if (info.container || (info.startsBlock && (role == "main" || role == "article"))) {
       if (!(tableRow_ > 0 && current_.kind == BlockKind::kTableRow)) {
         OpenContainer(name, attributes, role);
         frame.container = true;
@@ -307,8 +310,9 @@ class Walker {
       labels_.push_back(OpenLabel{{}, Attribute(attributes, "for"), {}});
     }
 
-    const int weight = attributes && !frame.container ? ClassWeight(Attribute(attributes, "class"), Attribute(attributes, "id")) : 0;
-    if (name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && name[2] == '\0') {
+    const int weight =
+        attributes && blockLevel && !frame.container ? ClassWeight(Attribute(attributes, "class"), Attribute(attributes, "id")) : 0;
+    if (heading) {
       StartBlock(BlockKind::kHeading, name[1] - '0');
       current_.classWeight = weight;
       frame.kind = FrameKind::kHeading;
