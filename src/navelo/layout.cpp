@@ -133,6 +133,10 @@ void LayOut(Document& document) {
   for (Link& link : document.links) link.line = -1;
   for (Field& field : document.fields) field.line = -1;
   const std::vector<SourceBlock>& source = document.source;
+  size_t rows = 0;
+  for (const SourceBlock& block : source) rows += block.text.size() / (kLineWidth / 2) + 2;
+  document.lines.reserve(rows);
+  document.blocks.reserve(source.size());
   for (size_t b = 0; b < source.size(); ++b) {
     const SourceBlock& block = source[b];
     if (b > 0) {

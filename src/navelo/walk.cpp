@@ -100,9 +100,6 @@ const ElementInfo& InfoOf(std::string_view name) {
   return found == table.end() ? none : found->second;
 }
 
-bool LeftOut(const char* name) { return InfoOf(name).leftOut; }
-bool StartsBlock(const char* name) { return InfoOf(name).startsBlock; }
-ContainerTag ContainerTagOf(const char* name) { return InfoOf(name).tag; }
 
 // Roles whose text is never the article's.
 bool ClutterRole(const std::string& role) {
@@ -230,7 +227,8 @@ class Walker {
       return;
     }
     if (std::strcmp(name, "script") == 0) ++page.scripts;
-    const bool field = InfoOf(name).field;
+    const ElementInfo& info = InfoOf(name);
+    const bool field = info.field;
     if (field && inert_ == 0 && head_ == 0) {
       StartField(name, attributes, skipping_ == 0 && !HiddenByPage(attributes));
       return;
@@ -242,10 +240,10 @@ class Walker {
       frames_.push_back(frame);
       return;
     }
-    if (skipping_ > 0 || LeftOut(name) || HiddenByPage(attributes)) {
+    if (skipping_ > 0 || info.leftOut || HiddenByPage(attributes)) {
       ++skipping_;
       Frame frame{FrameKind::kSkip};
-      frame.inert = LeftOut(name);
+      frame.inert = info.leftOut;
       if (frame.inert) ++inert_;
       frames_.push_back(frame);
       return;
@@ -269,7 +267,7 @@ class Walker {
       frames_.push_back({FrameKind::kInline});
       return;
     }
-    if (head_ > 0 && !InfoOf(name).inHead) {
+    if (head_ > 0 && !info.inHead) {
       // A page without <body> whose first element the parser does not know (header, main)
       // gets it inside the head: what the head cannot hold starts the body.
       head_ = 0;
@@ -286,13 +284,12 @@ class Walker {
 
     Frame frame;
     // Only elements that hold or start blocks matter to the article finder.
-    const ElementInfo& info = InfoOf(name);
     const bool heading = name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && name[2] == '\0';
     const bool blockLevel = info.startsBlock || heading || std::strcmp(name, "li") == 0;
     const std::string role = attributes && blockLevel ? LowerAscii(Attribute(attributes, "role")) : std::string();
     if (info.container || (info.startsBlock && (role == "main" || role == "article"))) {
       if (!(tableRow_ > 0 && current_.kind == BlockKind::kTableRow)) {
-        OpenContainer(name, attributes, role);
+        OpenContainer(info.tag, attributes, role);
         frame.container = true;
       }
     }
@@ -379,7 +376,7 @@ class Walker {
         linkStart_ = std::string::npos;
         frame.kind = FrameKind::kLink;
       }
-    } else if (StartsBlock(name)) {
+    } else if (info.startsBlock) {
       if (tableRow_ > 0 && current_.kind == BlockKind::kTableRow) {
         pendingSpace_ = true;  // a cell's paragraphs stay in its row
         frame.kind = FrameKind::kBlockInRow;
@@ -492,12 +489,12 @@ class Walker {
   }
 
  private:
-  void OpenContainer(const char* name, const xmlChar** attributes, const std::string& role) {
+  void OpenContainer(ContainerTag tag, const xmlChar** attributes, const std::string& role) {
     // A list item's or heading's first paragraph is the item itself.
     if (current_.text.size() > prefixLength_ || !current_.fields.empty()) EndBlock();
     Container container;
     container.parent = containerStack_.back();
-    container.tag = ContainerTagOf(name);
+    container.tag = tag;
     container.classWeight = attributes ? ClassWeight(Attribute(attributes, "class"), Attribute(attributes, "id")) : 0;
     container.main = container.tag == ContainerTag::kMain || role == "main";
     container.article = container.tag == ContainerTag::kArticle || role == "article";
@@ -890,6 +887,11 @@ WalkedPage WalkPage(std::string_view utf8, const std::string& address) {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
   Walker walker(address);
+  // Room for what a page of this size holds, taken at once: growing a vector block by block
+  // copies it and touches its memory twice (pages are megabytes).
+  walker.page.blocks.reserve(utf8.size() / 64 + 16);
+  walker.page.containers.reserve(utf8.size() / 128 + 16);
+  walker.page.links.reserve(utf8.size() / 128 + 16);
   htmlParserCtxtPtr parser =
       htmlCreateMemoryParserCtxt(utf8.data(), static_cast<int>(std::min<size_t>(utf8.size(), 0x7fffffff)));
   if (parser) {
