@@ -1,5 +1,6 @@
 #include "ui/settings_menu.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -54,8 +55,8 @@ constexpr std::string_view kNotSaved = "N\xE3o consegui gravar as configura\xE7\
 
 // One setting a choice changes.
 struct Change {
-  std::string_view section, key;
-  std::string value;
+  std::string_view section;
+  std::string key, value;
 };
 
 void ClearFrom(int row) {
@@ -99,24 +100,32 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool UpperAsciiEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != b[i]) return false;
+// The services SERVICO names, in its order, upper case; a value without any known service
+// is the original one, as the search reads it.
+std::vector<std::string> ListedServices() {
+  std::vector<std::string> listed;
+  for (std::string item : settings::IniListItems(settings::ReadIniValue("TAVIREL", "SERVICO"))) {
+    for (char& c : item) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    for (const ServiceChoice& service : kServices) {
+      if (item == service.value && std::find(listed.begin(), listed.end(), item) == listed.end()) listed.push_back(item);
+    }
   }
-  return true;
+  if (listed.empty()) listed.emplace_back(kServices[kGoogle - 1].value);
+  return listed;
 }
 
-// The service in use as the search reads SERVICO: absent or unknown is the original service.
-int CurrentService() {
-  const std::string value = Trimmed(settings::ReadIniValue("TAVIREL", "SERVICO"));
+// The service in use: the first of the list.
+int CurrentService(const std::vector<std::string>& listed) {
   for (int i = 0; i < static_cast<int>(std::size(kServices)); ++i) {
-    if (UpperAsciiEquals(value, kServices[i].value)) return i + 1;
+    if (listed.front() == kServices[i].value) return i + 1;
   }
   return kGoogle;
 }
+
+// Each service's own address key.
+std::string AddressKey(std::string_view service) { return "ENDERECO_" + std::string(service); }
 
 // A question on row, its answer typed on the next row; false for Esc or an empty answer.
 bool AskAddress(int row, std::string& address) {
@@ -135,23 +144,31 @@ bool AskKey(int row, std::string& key) {
   return given;
 }
 
+// The chosen service becomes the first of SERVICO; the others listed stay after it, still
+// asked when it refuses or cannot be reached (the original service, which no longer answers,
+// only when it is the one chosen). Each service's address is ENDERECO_<SERVICO>; a plain
+// ENDERECO, which serves only a lone service, moves to that service's own key when a list
+// begins.
 void ChooseService(int row) {
-  const int current = CurrentService();
+  const std::vector<std::string> listed = ListedServices();
+  const int current = CurrentService(listed);
+  const std::string loneAddress = Trimmed(settings::ReadIniValue("TAVIREL", "ENDERECO"));
   for (int initial = current;;) {
     const int chosen = Choose(row, kTopOptions[kService - 1], kServices, initial);
     if (chosen == 0) return;
     initial = chosen;
+    const std::string_view value = kServices[chosen - 1].value;
+    std::vector<std::string> services{std::string(value)};
+    for (const std::string& other : listed) {
+      if (other != value && other != kServices[kGoogle - 1].value) services.push_back(other);
+    }
     std::vector<Change> changes;
-    const std::string address = settings::ReadIniValue("TAVIREL", "ENDERECO");
     if (chosen == kSearxng) {
-      // The address shown is the one in use when SearXNG already was the service.
-      std::string wanted = current == kSearxng ? address : std::string();
+      // The address shown is the one SearXNG would use now.
+      std::string wanted = Trimmed(settings::ReadIniValue("TAVIREL", AddressKey(value)));
+      if (wanted.empty() && listed.size() == 1 && current == kSearxng) wanted = loneAddress;
       if (!AskAddress(row, wanted)) continue;
-      changes.push_back({"TAVIREL", "ENDERECO", wanted});
-    } else if (chosen != current && !Trimmed(address).empty()) {
-      // ENDERECO replaces the address of whichever service is used: another service's
-      // address would send this one's requests to the wrong place.
-      changes.push_back({"TAVIREL", "ENDERECO", ""});
+      changes.push_back({"TAVIREL", AddressKey(value), wanted});
     }
     if (chosen == kBrave) {
       std::string key;
@@ -163,7 +180,19 @@ void ChooseService(int row) {
         continue;
       }
     }
-    changes.push_back({"TAVIREL", "SERVICO", std::string(kServices[chosen - 1].value)});
+    const bool sameAsBefore = services == listed;
+    if (!loneAddress.empty() && !sameAsBefore) {
+      // A lone ENDERECO was the address of the service that was alone: it keeps it by name.
+      const std::string& before = listed.front();
+      if (listed.size() == 1 && before != value &&
+          Trimmed(settings::ReadIniValue("TAVIREL", AddressKey(before))).empty()) {
+        changes.push_back({"TAVIREL", AddressKey(before), loneAddress});
+      }
+      changes.push_back({"TAVIREL", "ENDERECO", ""});
+    }
+    std::string joined;
+    for (const std::string& service : services) joined += (joined.empty() ? "" : ",") + service;
+    if (!sameAsBefore) changes.push_back({"TAVIREL", "SERVICO", joined});
     Save(changes);
     return;
   }
@@ -196,7 +225,7 @@ void ChooseVoice(int row) {
     if (settings::IniIntegerValue(configured).value != voice.type) {
       for (std::string_view key : {"VOZ", "VELOCIDADE", "TOM"}) {
         if (settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", key)).value != 0) {
-          changes.push_back({"SERVFALA", key, "0"});
+          changes.push_back({"SERVFALA", std::string(key), "0"});
         }
       }
     }
