@@ -10,6 +10,7 @@
 #include "app/search_services.h"
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "net/tcp.h"
 #include "speech/config.h"
 #include "ui/editor.h"
@@ -21,8 +22,6 @@ namespace app {
 namespace {
 
 constexpr const char* kDefaultSoundDir = "c:\\tesmar\\som\\tavirel";
-
-uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
 void WriteKeyAndLineEnd(uint8_t key) {
   console::Write(std::string(1, static_cast<char>(key)));
@@ -99,7 +98,7 @@ void SearchOnce() {
     return;
   }
   WriteKeyAndLineEnd(key);
-  if (UpperAscii(key) == 'S') query = "site:br " + query;
+  if (console::UpperAscii(key) == 'S') query = "site:br " + query;
 
   for (;;) {
     const int row = console::WhereY();
@@ -153,7 +152,7 @@ void RunProgram() {
     key = ui::ReadKeyEcho();
     WriteKeyAndLineEnd(key);
     speech::FlushKeys();
-  } while (UpperAscii(key) == 'S');
+  } while (console::UpperAscii(key) == 'S');
   ShutDown();
 }
 

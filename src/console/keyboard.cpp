@@ -8,6 +8,7 @@
 #include "console/braille.h"
 #include "console/console.h"
 #include "console/internal.h"
+#include "console/text.h"
 #include "console/tone.h"
 #include "platform/backend.h"
 #include "platform/messages.h"
@@ -141,7 +142,7 @@ bool ApplySigns(uint8_t& c) {
       keys.numberMode = false;
     }
   }
-  if ((keys.capitalPending || keys.capitalsLocked) && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
+  if (keys.capitalPending || keys.capitalsLocked) c = UpperAscii(c);
   if (c == '#') {
     keys.numberMode = true;
     return false;
@@ -271,7 +272,7 @@ namespace internal {
 void RememberModifiers(uint32_t modifiers) { keys.modifiers = modifiers; }
 
 void HandleChar(uint8_t c, uint32_t modifiers) {
-  if (keys.brailleMode != 0 && (c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return;
+  if (keys.brailleMode != 0 && (c == ' ' || IsAsciiLetter(c))) return;
   QueueCharacter(c, modifiers);
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "console/text.h"
 #include "diphone/translator.h"
 #include "platform/paths.h"
 #include "settings/ini.h"
@@ -64,10 +65,6 @@ bool InV(char c) { return c != '\0' && std::strchr("AEIOUaeiouwy", c) != nullptr
 bool InG(char c) { return c == 'w' || c == 'y'; }
 bool IsStressedVowel(char c) { return c != '\0' && std::strchr("AEIOU", c) != nullptr; }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 std::string WithBackslash(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
@@ -163,10 +160,7 @@ bool FindRecord(const std::string& upperName, IndexRecord& out) {
 
 bool PlayFromIndex(const std::string& name, int mode, double factor) {
   auto& state = State();
-  std::string upper = name;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string upper = console::UpperAscii(name);
   IndexRecord record;
   if (!FindRecord(upper, record)) return false;
   int length = record.length;
@@ -192,9 +186,7 @@ uint32_t ReadLittle32(const uint8_t* bytes) {
 
 bool ChunkNamed(const uint8_t* id, const char* name) {
   for (int i = 0; i < 4; ++i) {
-    char c = static_cast<char>(id[i]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != name[i]) return false;
+    if (console::LowerAscii(static_cast<char>(id[i])) != name[i]) return false;
   }
   return true;
 }
@@ -240,14 +232,14 @@ void SpeakDiphone(const std::string& name, int mode, double factor) {
     AddNoise();
     return;
   }
-  const bool fallsBack = InV(name.back()) || (EndsWith(name, "CIRC") && n > 6) || EndsWith(name, "TIL");
+  const bool fallsBack = InV(name.back()) || (name.ends_with("CIRC") && n > 6) || name.ends_with("TIL");
   Report(name, fallsBack ? LookupOutcome::kFallback : LookupOutcome::kSilent);
   if (!fallsBack) return;
   ++state.depth;
   if (InV(name.back())) {
     SpeakDiphone(name.substr(0, n - 1), mode, factor * 0.9);
     SpeakDiphone(std::string("$") + name.back(), mode, factor);
-  } else if (EndsWith(name, "CIRC") && n > 6) {
+  } else if (name.ends_with("CIRC") && n > 6) {
     SpeakDiphone(name.substr(0, n - 5), mode, factor * 0.9);
     SpeakDiphone("$" + name.substr(n - 5), mode, factor);
   } else {
@@ -297,13 +289,13 @@ void SpeakUnit(const std::string& unit, double factor) {
     SpeakPair(unit, factor);
     return;
   }
-  if (n > 2 && InC(unit[0]) && InC(unit[1]) && !StartsWith(unit, "dj") && !StartsWith(unit, "nh") &&
-      !StartsWith(unit, "rr") && !StartsWith(unit, "ks") && !StartsWith(unit, "tch")) {
+  if (n > 2 && InC(unit[0]) && InC(unit[1]) && !unit.starts_with("dj") && !unit.starts_with("nh") &&
+      !unit.starts_with("rr") && !unit.starts_with("ks") && !unit.starts_with("tch")) {
     SpeakPair(unit.substr(0, 1), 1.0);
     SpeakUnit(unit.substr(1), factor);
     return;
   }
-  if (n > 2 && EndsWith(unit, "rr")) {
+  if (n > 2 && unit.ends_with("rr")) {
     SpeakUnit(unit.substr(0, n - 2), factor);
     SpeakPair("rr", factor);
     return;

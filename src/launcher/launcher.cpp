@@ -76,8 +76,7 @@ bool IsAddress(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return false;
   for (size_t i = 0; i < colon; ++i) {
     const char c = text[i];
-    const bool schemeChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-                            c == '-' || c == '.';
+    const bool schemeChar = console::IsAsciiLetter(c) || console::IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
     if (!schemeChar) return false;
   }
   return true;

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "platform/audio.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -44,11 +45,7 @@ uint32_t Le32(const uint8_t* at) {
 // Chunk names compare without regard to case ("data", "DATA", "fmt ", "FMT ").
 bool NameIs(const uint8_t* at, const char* name) {
   for (int i = 0; i < 4; ++i) {
-    uint8_t c = at[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
-    uint8_t n = static_cast<uint8_t>(name[i]);
-    if (n >= 'a' && n <= 'z') n = static_cast<uint8_t>(n - 32);
-    if (c != n) return false;
+    if (console::UpperAscii(at[i]) != console::UpperAscii(static_cast<uint8_t>(name[i]))) return false;
   }
   return true;
 }

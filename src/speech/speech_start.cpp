@@ -1,10 +1,10 @@
 // Speech start and end: the speed settings, the diphone synthesizer, the directories of the
 // recordings and, when configured, an external engine.
-#include <cctype>
 #include <climits>
 #include <string>
 
 #include "console/console.h"
+#include "console/text.h"
 #include "diphone/diphone.h"
 #include "platform/log.h"
 #include "settings/ini.h"
@@ -35,12 +35,12 @@ std::string WithBackslash(std::string dir) {
 
 // A yes/no setting that is on unless it is empty or begins with N.
 bool SettingOn(const std::string& value) {
-  return !value.empty() && std::toupper(static_cast<unsigned char>(value[0])) != 'N';
+  return !value.empty() && console::UpperAscii(value[0]) != 'N';
 }
 
 // A yes/no setting that is off only when it begins with N.
 bool SettingOff(const std::string& value) {
-  return !value.empty() && std::toupper(static_cast<unsigned char>(value[0])) == 'N';
+  return !value.empty() && console::UpperAscii(value[0]) == 'N';
 }
 
 std::string SpeedKey(const char* key, int speed) { return key + std::to_string(speed); }

@@ -6,6 +6,7 @@
 #include "console/braille.h"
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "settings/ini.h"
 #include "speech/config.h"
 #include "speech/numbers.h"
@@ -33,9 +34,9 @@ enum : int {
   kCtrlLeft = 115, kCtrlRight = 116, kAlt1 = 120, kAlt0 = 129, kPaste = 254, kCopy = 255,
 };
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
-bool IsAsciiLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using console::IsAsciiDigit;
+using console::IsAsciiLetter;
+using console::IsLetterOrHighByte;
 uint8_t Upper(uint8_t c) { return static_cast<uint8_t>(speech::UpperCaseText(std::string(1, static_cast<char>(c)))[0]); }
 
 // Position after the last non-blank character (1 for a blank field).
@@ -373,11 +374,11 @@ void SayNextWord(EditorField& f) {
   }
   const uint8_t c = Upper(f.At(f.cursor));
   int end = f.cursor + 1;  // one past the word
-  if (IsDigit(c) || c == '-') {
-    while (end <= f.maxLen && IsDigit(f.At(end))) ++end;
+  if (IsAsciiDigit(c) || c == '-') {
+    while (end <= f.maxLen && IsAsciiDigit(f.At(end))) ++end;
     speech::Speak(Shown(f, f.cursor, end - f.cursor));
-  } else if (IsLetter(c)) {
-    while (end <= f.maxLen && IsLetter(f.At(end))) ++end;
+  } else if (IsLetterOrHighByte(c)) {
+    while (end <= f.maxLen && IsLetterOrHighByte(f.At(end))) ++end;
     const std::string word = Shown(f, f.cursor, end - f.cursor);
     static constexpr std::string_view kConsonants = "BCDFGHJKLMNPQRSTVXZ";
     const bool pronounceable = std::any_of(word.begin(), word.end(), [](char ch) {
@@ -394,11 +395,11 @@ void SayNextWord(EditorField& f) {
 void WordRight(EditorField& f) {
   int p = f.cursor;
   if (f.At(p) != kBlank) {
-    if (IsDigit(f.At(p))) {
-      while (p <= f.maxLen && IsDigit(f.At(p))) ++p;
+    if (IsAsciiDigit(f.At(p))) {
+      while (p <= f.maxLen && IsAsciiDigit(f.At(p))) ++p;
     } else {
       ++p;
-      while (p <= f.maxLen && IsLetter(f.At(p))) ++p;
+      while (p <= f.maxLen && IsLetterOrHighByte(f.At(p))) ++p;
     }
   }
   while (p <= f.maxLen && f.At(p) == kBlank) ++p;
@@ -419,10 +420,10 @@ void WordLeft(EditorField& f) {
     speech::PlayBeep();
     return;
   }
-  if (IsDigit(f.At(p))) {
-    while (p > 1 && IsDigit(f.At(p - 1))) --p;
+  if (IsAsciiDigit(f.At(p))) {
+    while (p > 1 && IsAsciiDigit(f.At(p - 1))) --p;
   } else {
-    while (p > 1 && IsLetter(f.At(p - 1))) --p;
+    while (p > 1 && IsLetterOrHighByte(f.At(p - 1))) --p;
   }
   f.cursor = p;
   speech::PlayClick();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "ui/editor.h"
@@ -19,12 +20,9 @@ constexpr std::string_view kItemMarks = " \"(*-.<=>[_{";
 // What opens a file or address when no program is configured for it: the desktop's handler.
 constexpr const char* kDesktopOpener = "xdg-open";
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 bool IsAbsolute(std::string_view path) {
-  const auto c = path.empty() ? 0 : static_cast<unsigned char>(path[0]);
-  const bool drive = path.size() >= 2 && path[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-  return drive || c == '\\' || c == '/';
+  const bool drive = path.size() >= 2 && path[1] == ':' && console::IsAsciiLetter(path[0]);
+  return drive || path.starts_with('\\') || path.starts_with('/');
 }
 
 // Three characters after the first "." (the first three when there is none), upper case.
@@ -54,7 +52,7 @@ void OpenItem(const std::string& item) {
   const std::string dir = platform::CurrentDirectory();
   std::string program;
   std::vector<std::string> parameters;
-  if (StartsWith(item, "http://") || StartsWith(item, "https://") || StartsWith(item, "www.")) {
+  if (item.starts_with("http://") || item.starts_with("https://") || item.starts_with("www.")) {
     program = settings::ReadIniValue("KALIMO", "PROG.HTM");
     if (program.empty()) program = kDesktopOpener;
     parameters.push_back(item);
@@ -80,7 +78,7 @@ void PlayDialTones(std::string_view text) {
   const bool fast = sound::WaveFast;
   sound::WaveFast = false;
   for (const char ch : speech::UpperCaseText(text)) {
-    if ((ch >= '0' && ch <= '9') || ch == '#' || ch == '*') {
+    if (console::IsAsciiDigit(ch) || ch == '#' || ch == '*') {
       sound::WavePlayFile(speech::LettersDir + "dtmf_" + (ch == '*' ? 'X' : ch) + ".wav");
       speech::WaitWhileSpeechBusy();
       console::Delay(100);

@@ -7,6 +7,7 @@
 #include "console/braille.h"
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "platform/messages.h"
 #include "speech/speak.h"
 
@@ -34,8 +35,6 @@ struct MenuKey {
   uint8_t key = kBlank;
   uint8_t extended = kBlank;
 };
-
-uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
 // Characters of a row that fit: the width, and never past the window's right edge (a longer
 // row would wrap onto the next one).
@@ -87,19 +86,19 @@ MenuKey ReadMenuKey() {
 }
 
 bool StartsLetterSearch(uint8_t key) {
-  const uint8_t k = UpperAscii(key);
-  return (k >= 1 && k <= 26) || k == '*' || k == '+' || k == '-' || k == '/' || (k >= '0' && k <= '9') ||
-         (k >= 'A' && k <= 'Z');
+  const uint8_t k = console::UpperAscii(key);
+  return (k >= 1 && k <= 26) || k == '*' || k == '+' || k == '-' || k == '/' || console::IsAsciiDigit(k) ||
+         console::IsAsciiLetter(k);
 }
 
 // From the option after c to the end, no wrap-around; past the last option after a miss.
 int LetterSearch(int c, uint8_t key) {
   if (c > menu.count) c = 0;
-  const uint8_t wanted = UpperAscii(key);
+  const uint8_t wanted = console::UpperAscii(key);
   for (++c; c <= menu.count; ++c) {
     const std::string& text = menu.options[static_cast<size_t>(c)].text;
     const size_t first = text.find_first_not_of(' ');
-    if (first != std::string::npos && UpperAscii(static_cast<uint8_t>(text[first])) == wanted) break;
+    if (first != std::string::npos && console::UpperAscii(static_cast<uint8_t>(text[first])) == wanted) break;
   }
   return c;
 }

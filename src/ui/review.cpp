@@ -5,6 +5,7 @@
 #include "console/braille.h"
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "speech/speak.h"
 #include "speech/state.h"
 
@@ -45,7 +46,7 @@ uint8_t CharAt(int column, int row) { return console::ScreenCharAt(column, row);
 uint8_t CharHere() { return CharAt(review.at.column, review.at.row); }
 
 bool IsWordCharacter(uint8_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  if (console::IsAsciiLetter(c) || console::IsAsciiDigit(c)) return true;
   static constexpr std::string_view kLetters =
       "\xC0\xC1\xC2\xC3\xC7\xC9\xCA\xCD\xD1\xD3\xD4\xD5\xDA\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xED\xF1\xF3\xF4\xF5\xFA";
   return kLetters.find(static_cast<char>(c)) != std::string_view::npos;
@@ -58,8 +59,6 @@ bool IsConsonantOnly(std::string_view word) {
   }
   return !word.empty();
 }
-
-uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
 void BeepClickBeep() {
   speech::PlayBeep();
@@ -258,12 +257,10 @@ void GoToRowAndColumn() {
   review.at.column = digits[2] * 10 + digits[3];
 }
 
-bool IsAsciiLetterOfScreen(uint8_t c) { return UpperAscii(c) >= 'A' && UpperAscii(c) <= 'Z'; }
-
 void FirstLetterOfScreen() {
   for (int row = 1; row <= ScreenRows; ++row) {
     for (int c = 1; c <= ScreenCols; ++c) {
-      if (IsAsciiLetterOfScreen(CharAt(c, row))) {
+      if (console::IsAsciiLetter(CharAt(c, row))) {
         review.at = {row, c};
         return;
       }
@@ -274,7 +271,7 @@ void FirstLetterOfScreen() {
 void LastLetterOfScreen() {
   for (int row = ScreenRows; row >= 1; --row) {
     for (int c = ScreenCols; c >= 1; --c) {
-      if (IsAsciiLetterOfScreen(CharAt(c, row))) {
+      if (console::IsAsciiLetter(CharAt(c, row))) {
         review.at = {row, c};
         return;
       }
@@ -293,11 +290,11 @@ void CopyScreen() {
 
 // First key I, T, F or L (as T); second key T (screen), L (row) or C (field).
 void ReadingCommand(uint8_t first) {
-  first = UpperAscii(first);
+  first = console::UpperAscii(first);
   if (first == 'L') first = 'T';
   uint8_t second = console::ReadKey();
   if (second == 0) console::ReadKey();
-  second = UpperAscii(second);
+  second = console::UpperAscii(second);
   if ((first != 'I' && first != 'T' && first != 'F') || (second != 'T' && second != 'L' && second != 'C')) {
     BeepClickBeep();
     return;
@@ -393,7 +390,7 @@ void PlainKey(uint8_t key) {
     case kCtrlK:
     case kCtrlL: speech::Speak(std::to_string(at.row) + " " + std::to_string(at.column)); break;
     default:
-      if (IsAsciiLetterOfScreen(key)) {
+      if (console::IsAsciiLetter(key)) {
         ReadingCommand(key);
       } else {
         BeepClickBeep();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/text.h"
 #include "settings/ini.h"
 #include "settings/ini_write.h"
 #include "settings/numbers.h"
@@ -93,27 +94,11 @@ void Save(const std::vector<Change>& changes) {
   if (!saved) SayLine(kNotSaved);
 }
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool UpperAsciiEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
 // The service in use as the search reads SERVICO: absent or unknown is the original service.
 int CurrentService() {
-  const std::string value = Trimmed(settings::ReadIniValue("TAVIREL", "SERVICO"));
+  const std::string value = console::UpperAscii(console::TrimBlanks(settings::ReadIniValue("TAVIREL", "SERVICO")));
   for (int i = 0; i < static_cast<int>(std::size(kServices)); ++i) {
-    if (UpperAsciiEquals(value, kServices[i].value)) return i + 1;
+    if (value == kServices[i].value) return i + 1;
   }
   return kGoogle;
 }
@@ -123,7 +108,7 @@ bool AskAddress(int row, std::string& address) {
   ClearFrom(row);
   SayLine("Endere\xE7o do SearXNG? ");
   int endingKey = 0;
-  address = Trimmed(ReadLineEcho(endingKey, address));
+  address = console::TrimBlanks(ReadLineEcho(endingKey, address));
   return endingKey != 27 && !address.empty();
 }
 
@@ -131,7 +116,7 @@ bool AskKey(int row, std::string& key) {
   ClearFrom(row);
   SayLine("Chave da API do Brave? ");
   const bool given = ReadSecretLine(key);
-  key = Trimmed(key);
+  key = std::string(console::TrimBlanks(key));
   return given;
 }
 
@@ -148,7 +133,7 @@ void ChooseService(int row) {
       std::string wanted = current == kSearxng ? address : std::string();
       if (!AskAddress(row, wanted)) continue;
       changes.push_back({"TAVIREL", "ENDERECO", wanted});
-    } else if (chosen != current && !Trimmed(address).empty()) {
+    } else if (chosen != current && !console::TrimBlanks(address).empty()) {
       // ENDERECO replaces the address of whichever service is used: another service's
       // address would send this one's requests to the wrong place.
       changes.push_back({"TAVIREL", "ENDERECO", ""});
@@ -158,7 +143,7 @@ void ChooseService(int row) {
       if (!AskKey(row, key)) continue;
       if (!key.empty()) {
         changes.push_back({"TAVIREL", "CHAVE", key});
-      } else if (Trimmed(settings::ReadIniValue("TAVIREL", "CHAVE")).empty() && !std::getenv("BRAVE_API_KEY")) {
+      } else if (console::TrimBlanks(settings::ReadIniValue("TAVIREL", "CHAVE")).empty() && !std::getenv("BRAVE_API_KEY")) {
         speech::PlayBeep();  // Brave answers nobody without a key: nothing is changed
         continue;
       }
