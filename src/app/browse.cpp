@@ -107,9 +107,9 @@ void BrowseResults(const std::string& query, const ResultList& results) {
     SayMessage("QBSELSIT", 1);
     console::TextBackground(0);
 
-    ui::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
-    for (int k = 1; k <= count; ++k) ui::MenuAddOption("", Title(results, k));
-    const int c = ui::MenuSelect(1);
+    ui::Menu titles = ui::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
+    for (int k = 1; k <= count; ++k) ui::MenuAddOption(titles, "", Title(results, k));
+    const int c = ui::MenuSelect(titles, 1);
     if (c == 0) return;
 
     const uint8_t key = ShowResult(results, c);
@@ -132,7 +132,7 @@ void OpenInNavelo(const std::string& url) {
   std::string program = settings::ReadIniValue("TAVIREL", "NAVEGADOR");
   if (program.empty()) program = DefaultNaveloProgram();
   const int result = launcher::RunProgram(program, "", url);
-  if (static_cast<unsigned>(result) < 32) {
+  if (!launcher::RunSucceeded(result)) {
     SayMessage("QBERRNAV", 1);
     return;
   }

@@ -7,7 +7,9 @@
 
 namespace launcher {
 
-// Results of RunProgram: below 32 a failure, as the callers expect of a shell.
+// Results of RunProgram: kRunStarted, or a failure, which is always a number below
+// kLowestSuccess (the callers tell the two apart with RunSucceeded).
+constexpr int kLowestSuccess = 32;
 constexpr int kRunOutOfResources = 0;
 constexpr int kRunFileNotFound = 2;
 constexpr int kRunPathNotFound = 3;  // the directory to start in is missing
@@ -15,6 +17,7 @@ constexpr int kRunAccessDenied = 5;
 constexpr int kRunBadFormat = 11;
 constexpr int kRunNoAssociation = 31;  // a document, but nothing to open it with
 constexpr int kRunStarted = 42;
+constexpr bool RunSucceeded(int result) { return static_cast<unsigned>(result) >= kLowestSuccess; }
 
 constexpr int kShowNormal = 1;
 // Settle time after the console is in front again when TEMPOESPERAPROGVOLTAR gives none.

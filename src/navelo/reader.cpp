@@ -313,9 +313,9 @@ void LinkMenu() {
   }
   for (int row = kFirstTextRow; row <= kStatusRow; ++row) WriteAt(row, "", kTextAttr);
   console::TextAttr = kTextAttr;
-  ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
-  for (const Link& link : links) ui::MenuAddOption("", link.text);
-  const int chosen = ui::MenuSelect(Reader.link >= 0 ? Reader.link + 1 : 1);
+  ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
+  for (const Link& link : links) ui::MenuAddOption(menu, "", link.text);
+  const int chosen = ui::MenuSelect(menu, Reader.link >= 0 ? Reader.link + 1 : 1);
   DrawScreen();
   if (chosen <= 0) return;
   const Link& link = links[static_cast<size_t>(chosen - 1)];

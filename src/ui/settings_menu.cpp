@@ -82,9 +82,9 @@ template <typename Options>
 int Choose(int row, std::string_view title, const Options& options, int initial) {
   ClearFrom(row);
   SayLine(title);
-  MenuStart(1, row + 1, console::ScreenCols);
-  for (const auto& option : options) MenuAddOption("", OptionText(option));
-  return MenuSelect(initial);
+  Menu menu = MenuStart(1, row + 1, console::ScreenCols);
+  for (const auto& option : options) MenuAddOption(menu, "", OptionText(option));
+  return MenuSelect(menu, initial);
 }
 
 // Saves each change (each also holds for the run); the user hears when any could not be saved.

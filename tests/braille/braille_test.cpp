@@ -235,9 +235,9 @@ TEST_F(BrailleTest, ALongFieldShowsTheWindowOfItsCursorAndRoutesWithinIt) {
 
 TEST_F(BrailleTest, TheMenuShowsTheWholeEntryAndLineDownMovesToTheNext) {
   const std::string longTitle = Numbered(200);
-  ui::MenuStart(1, 4, 80);
-  ui::MenuAddOption("", longTitle);
-  ui::MenuAddOption("", "Segundo resultado");
+  ui::Menu menu = ui::MenuStart(1, 4, 80);
+  ui::MenuAddOption(menu, "", longTitle);
+  ui::MenuAddOption(menu, "", "Segundo resultado");
   std::vector<std::string> seen;
   Then([&] { seen.push_back(Shown()); });
   Key(kCommand | BRLAPI_KEY_CMD_FWINRT);
@@ -248,7 +248,7 @@ TEST_F(BrailleTest, TheMenuShowsTheWholeEntryAndLineDownMovesToTheNext) {
   Then([&] { seen.push_back(Shown()); });
   Key(kCommand | BRLAPI_KEY_CMD_LNDN);
   Key(BRLAPI_KEY_SYM_LINEFEED);  // the display's Enter
-  EXPECT_EQ(ui::MenuSelect(1), 2);
+  EXPECT_EQ(ui::MenuSelect(menu, 1), 2);
   EXPECT_EQ(seen, (std::vector<std::string>{longTitle.substr(0, 40), longTitle.substr(40, 40), "Segundo resultado",
                                             longTitle.substr(0, 40)}));
 }
