@@ -13,7 +13,6 @@
 #include "console/text.h"
 #include "diphone/translator.h"
 #include "platform/paths.h"
-#include "settings/ini.h"
 #include "sound/wave_header.h"
 
 namespace diphone {
@@ -28,7 +27,6 @@ constexpr size_t kRecordSize = 15;
 constexpr size_t kMaxRecordName = 8;
 constexpr size_t kMaxUnit = 40;
 constexpr size_t kMaxPairName = 12;
-constexpr size_t kMaxSettingLength = 79;
 constexpr uint32_t kSampleRate = 11025;
 constexpr int kSilenceBlock = 100;
 constexpr int kNoiseSamples = 300;
@@ -380,7 +378,7 @@ std::string TakeUnit(std::string_view phones, size_t& k, bool keepPunctuation) {
 
 }  // namespace
 
-int DiphoneInitAt(std::string_view lettersDir, std::string_view unitDir) {
+int DiphoneInit(std::string_view lettersDir, std::string_view unitDir) {
   auto& state = State();
   CloseDatabase();
   if (!platform::DirectoryExists(lettersDir)) return 1;
@@ -403,17 +401,6 @@ int DiphoneInitAt(std::string_view lettersDir, std::string_view unitDir) {
   state.buffer.assign(kBufferSize, 0);
   state.fill = kHeaderSize;
   return 0;
-}
-
-int DiphoneInit() {
-  auto setting = [](const char* key, const char* fallback) {
-    std::string value = settings::ReadIniValue("TRADUTOR", key);
-    if (value.empty()) value = fallback;
-    return value.substr(0, kMaxSettingLength);
-  };
-  const std::string letters = setting("dirLetras", "c:\\tesmar\\som\\letras");
-  const std::string units = setting("DIRDIFONES", "c:\\tesmar\\som\\difones");
-  return DiphoneInitAt(letters, units);
 }
 
 void DiphoneSpeak(std::string_view phones, bool keepPunctuation) {

@@ -27,6 +27,7 @@ constexpr int kDefaultPauseColon = 200;
 // Engines other than eSpeak NG take rates up to 10; a larger configured rate means their default.
 constexpr int kLargestOtherRate = 10;
 constexpr size_t kMaxDbName = 8;
+constexpr size_t kMaxDirSetting = 79;
 
 std::string WithBackslash(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
@@ -63,6 +64,16 @@ void ConnectOwnVoice() {
   diphone::SetSoundSink([](const uint8_t* image, size_t) { PlayBufferWait(image); });
 }
 
+int StartOwnVoice() {
+  auto dir = [](const char* key, const char* fallback) {
+    std::string value = settings::ReadIniValue("TRADUTOR", key);
+    if (value.empty()) value = fallback;
+    return value.substr(0, kMaxDirSetting);
+  };
+  return diphone::DiphoneInit(dir("dirLetras", "c:\\tesmar\\som\\letras"),
+                              dir("DIRDIFONES", "c:\\tesmar\\som\\difones"));
+}
+
 void SetInitialVoiceParams() {
   ConnectOwnVoice();
   SetVoiceParams(400, 0, 100, false, false);
@@ -89,7 +100,7 @@ void SpeechStart(int speed, const std::string& messageDir) {
   SpeechSpeed = speed;
 
   ConnectOwnVoice();
-  const int code = diphone::DiphoneInit();
+  const int code = StartOwnVoice();
   if (code != 0) {
     // Nothing can be said without the synthesizer: the user reads why and ends with Enter.
     console::WriteLn("Erro de inicializa\xE7\xE3o: " + std::to_string(code));
