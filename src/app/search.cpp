@@ -30,7 +30,6 @@ constexpr uint16_t kSecurePort = 443;
 constexpr int kHeaderLineLimit = 5000;  // seconds of idle waiting per header line
 constexpr std::string_view kRefusalStart = "{\"responseData\": null";
 
-// Leading blanks, an optional sign and decimal digits, up to the first other character.
 // The results of a page as the parser meets them. Only responseData.results[*] with their
 // title, content and url are kept; the parser still checks the whole text. Where a member
 // is repeated the last one counts, as it would in a whole document.
