@@ -2,6 +2,7 @@
 // sound device and the headless console (the figures are the program's own time):
 //   - a 1 MB article (UTF-8, declared in the header) decoded, parsed with libxml2's HTML parser
 //     and laid out in 80-column rows with its links and headings (budget: under 30 ms);
+//   - its article found among the walked blocks (budget: 5 ms on top of the layout);
 //   - from the last byte of that article (a local file read) to the first word of its title
 //     handed to the synthesizer, the page drawn first (budget: under 50 ms);
 //   - a line key (Down) to the first unit of the row's speech looked up (budget: 5 ms plus one
@@ -18,7 +19,9 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "diphone/diphone.h"
+#include "navelo/article.h"
 #include "navelo/fetch.h"
+#include "navelo/walk.h"
 #include "navelo/reader.h"
 #include "platform/audio.h"
 #include "platform/audio_capture.h"
@@ -59,6 +62,21 @@ void BM_OneMegabyteArticleLaidOut(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_OneMegabyteArticleLaidOut)->Unit(benchmark::kMillisecond);
+
+void BM_OneMegabyteArticleFound(benchmark::State& state) {
+  const navelo::WalkedPage walked = navelo::WalkPage(Article(1 << 20), "https://gatos.example/artigo");
+  int first = -1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    navelo::WalkedPage page = walked;
+    state.ResumeTiming();
+    first = navelo::FindArticle(page).first;
+    benchmark::DoNotOptimize(first);
+  }
+  state.counters["blocks"] = static_cast<double>(walked.blocks.size());
+  state.counters["article_start"] = first;
+}
+BENCHMARK(BM_OneMegabyteArticleFound)->Unit(benchmark::kMillisecond);
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point handed;

@@ -22,8 +22,9 @@ extern uint8_t TextAttr;       // background in the high nibble, foreground in t
 extern WindowRect TextWindow;
 
 // Process start, before any other console use: registers ConsoleExit with the exit sequence
-// and sets the initial title (the program file's path).
-void ConsoleStart();
+// and sets the initial title (the program file's path). program names the program in the
+// console's own messages ("Navelo precisa de um terminal...").
+void ConsoleStart(std::string_view program = "Tavirel");
 // Back to the state of process start: no window, empty buffer and key queue, built-in
 // settings. For tests, which run many console lives in one process.
 void ResetConsole();

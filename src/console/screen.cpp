@@ -49,6 +49,7 @@ struct ScreenState {
 ScreenState screen;
 
 bool exitRegistered = false;
+std::string programName = "Tavirel";  // how the console's own messages name the program
 
 // TextWindow as cells that lie on the screen, whatever a caller stored in it.
 WindowRect Window() {
@@ -141,7 +142,8 @@ void OnTerminate() {
 
 }  // namespace
 
-void ConsoleStart() {
+void ConsoleStart(std::string_view name) {
+  programName = std::string(name);
   if (!exitRegistered) {
     exitRegistered = true;
     std::atexit(&ConsoleExit);
@@ -174,7 +176,7 @@ void InitConsole() {
   if (!platform::Backend()) platform::InstallBackend(platform::CreateInteractiveBackend(TerminalRequested()));
   platform::ConsoleBackend* backend = platform::Backend();
   if (!backend) {
-    std::fputs("Tavirel precisa de um terminal ou de uma tela para funcionar.\n", stderr);
+    std::fputs(platform::Cp1252ToUtf8(programName + " precisa de um terminal ou de uma tela para funcionar.\n").c_str(), stderr);
     std::exit(1);
   }
   LoadConsoleSettings(backend->WorkArea());
@@ -184,7 +186,7 @@ void InitConsole() {
   screen.attrs.fill(TextAttr);
   TextWindow = WindowRect{};
   if (!backend->Open(settings.look, screen.title)) {
-    std::fputs("Tavirel: n\xE3o consegui abrir o console.\n", stderr);
+    std::fputs(platform::Cp1252ToUtf8(programName + ": n\xE3o consegui abrir o console.\n").c_str(), stderr);
     std::exit(1);
   }
   screen.exists = true;

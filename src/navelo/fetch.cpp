@@ -1,31 +1,55 @@
 #include "navelo/fetch.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <utility>
 
-#include "console/keyboard.h"
-#include "navelo/page_text.h"
+#include "navelo/decode.h"
 #include "net/http.h"
-#include "platform/log.h"
-#include "speech/speak.h"
 
 namespace navelo {
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-PageResult Failure(std::string text, const std::string& address) {
+PageResult Failure(std::string text, const std::string& address, std::string cause) {
   PageResult result;
   result.failure = std::move(text);
   result.address = address;
+  result.cause = std::move(cause);
   return result;
+}
+
+// A file: address's query (a form sent to a local page) names no part of the file.
+std::string WithoutQuery(std::string_view address) { return std::string(address.substr(0, address.find('?'))); }
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// "exemplo.com.br/x", "localhost:8080": the start of an address is a host name, maybe with a port.
+bool StartsWithHost(std::string_view address) {
+  const std::string_view host = address.substr(0, address.find_first_of("/?#"));
+  const std::string_view name = host.substr(0, host.find(':'));
+  if (name.empty() || name.front() == '.' || name.front() == '-' || name.back() == '.') return false;
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
+  }
+  if (name.size() < host.size()) {
+    const std::string_view port = host.substr(name.size() + 1);
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  }
+  return name.find('.') != std::string_view::npos || StartsWithNoCase(name, "localhost");
+}
+
+// True for "mailto:", "file:", "javascript:"... but not for a host and its port ("localhost:8080").
+bool HasScheme(std::string_view address) {
+  const size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address[0]))) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = address[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return colon + 1 >= address.size() || !std::isdigit(static_cast<unsigned char>(address[colon + 1]));
 }
 
 std::string TypeName(const std::string& type) {
@@ -40,31 +64,65 @@ std::string TypeName(const std::string& type) {
 PageResult FetchLocal(const std::string& address) {
   const std::string path = LocalPath(address);
   std::ifstream file(path, std::ios::binary);
-  if (!file) return Failure("Arquivo n\xe3o encontrado.", address);
+  if (!file) {
+    const std::string cause = path + ": " + ErrnoText();
+    if (errno == ENOENT || errno == ENOTDIR) return Failure("Arquivo n\xe3o encontrado.", address, cause);
+    return Failure("N\xe3o consegui ler o arquivo.", address, cause);
+  }
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
-  if (size < 0) return Failure("N\xe3o consegui ler o arquivo.", address);
-  if (static_cast<std::size_t>(size) > kMaxPageBytes) return Failure("A p\xe1gina \xe9 grande demais para ser lida.", address);
+  if (size < 0) return Failure("N\xe3o consegui ler o arquivo.", address, path + ": not a file that can be read");
+  if (static_cast<std::size_t>(size) > kMaxPageBytes) {
+    return Failure("A p\xe1gina \xe9 grande demais para ser lida.", address, path + ": " + std::to_string(size) + " bytes");
+  }
   file.seekg(0);
   std::string body(static_cast<std::size_t>(size), '\0');
-  if (!file.read(body.data(), size)) return Failure("N\xe3o consegui ler o arquivo.", address);
+  if (!file.read(body.data(), size)) return Failure("N\xe3o consegui ler o arquivo.", address, path + ": " + ErrnoText());
   return PageFromBody(address, "", body);
 }
 
-PageResult FetchWeb(const std::string& address) {
+net::HttpRequest PageRequest(const std::string& address) {
   net::HttpRequest request;
   request.url = address;
   request.headers = {{"Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.5"},
                      {"Accept-Language", "pt-BR,pt;q=0.9,en;q=0.5"}};
   request.max_body = kMaxPageBytes;
-  // The wait is heard, and Esc gives it up (the page the user was on stays).
-  const net::HttpResponse response = net::HttpFetch(request, net::HttpWait{console::EscapeTyped, speech::PlayWaitingSound});
-  const std::string answered = response.effective_url.empty() ? address : response.effective_url;
+  request.cookies = true;
+  return request;
+}
+
+struct FetchState {
+  net::HttpWait wait;  // none for --dump, which neither sounds nor reads keys
+};
+FetchState State;
+
+PageResult FetchWeb(const net::HttpRequest& request, net::HttpError* error = nullptr) {
+  const net::HttpResponse response = net::HttpFetch(request, State.wait);
+  if (error) *error = response.error;
+  const std::string answered = WithoutFragment(response.effective_url.empty() ? request.url : response.effective_url);
   if (response.error != net::HttpError::kNone || response.status >= 400 || response.status < 200) {
-    if (response.error != net::HttpError::kNone) platform::LogLine("page not fetched: " + response.error_text);
-    return Failure(FailureText(response.error, response.status), answered);
+    const std::string cause = response.error != net::HttpError::kNone ? response.error_text
+                                                                       : "HTTP status " + std::to_string(response.status);
+    return Failure(FailureText(response.error, response.status), answered, cause);
   }
   return PageFromBody(answered, response.content_type, response.body);
+}
+
+bool NoSecureSite(net::HttpError error) {
+  return error == net::HttpError::kConnect || error == net::HttpError::kNoNetwork || error == net::HttpError::kTls ||
+         error == net::HttpError::kProtocol;
+}
+
+// An address without a scheme that is no local file is a site: https first, then plain http
+// when no secure site answers there, as browsers do with a typed address.
+PageResult FetchWithoutScheme(const std::string& address) {
+  net::HttpError error = net::HttpError::kNone;
+  PageResult secure = FetchWeb(PageRequest("https://" + address), &error);
+  if (!NoSecureSite(error)) return secure;
+  PageResult plain = FetchWeb(PageRequest("http://" + address), &error);
+  if (error != net::HttpError::kConnect && error != net::HttpError::kNoNetwork) return plain;
+  plain.failure = "N\xe3o encontrei o arquivo nem consegui me conectar ao site " + address + ".";
+  return plain;
 }
 
 }  // namespace
@@ -89,9 +147,9 @@ std::string LocalPath(std::string_view address) {
     std::string_view rest = address.substr(7);
     if (StartsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
     if (rest.empty() || rest.front() != '/') return {};  // a file on another host
-    return net::PercentDecode(WithoutFragment(rest));
+    return net::PercentDecode(WithoutQuery(WithoutFragment(rest)));
   }
-  if (StartsWithNoCase(address, "file:")) return net::PercentDecode(WithoutFragment(address.substr(5)));
+  if (StartsWithNoCase(address, "file:")) return net::PercentDecode(WithoutQuery(WithoutFragment(address.substr(5))));
   // Other schemes (mailto:, javascript:, ftp:) are not files.
   const size_t colon = address.find(':');
   const size_t slash = address.find('/');
@@ -99,11 +157,32 @@ std::string LocalPath(std::string_view address) {
   return std::string(address);
 }
 
+void SetFetchWait(net::HttpWait wait) { State.wait = std::move(wait); }
+
 PageResult FetchPage(const std::string& address) {
   const std::string target = WithoutFragment(address);
-  if (IsWebAddress(target)) return FetchWeb(target);
-  if (LocalPath(target).empty()) return Failure("Este endere\xe7o n\xe3o \xe9 de uma p\xe1gina.", target);
+  if (IsWebAddress(target)) return FetchWeb(PageRequest(target));
+  if (!HasScheme(target) && StartsWithHost(target)) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(target), error)) return FetchWithoutScheme(target);
+  }
+  if (LocalPath(target).empty()) return Failure("Este endere\xe7o n\xe3o \xe9 de uma p\xe1gina.", target, "not a page's scheme");
   return FetchLocal(target);
+}
+
+PageResult FetchSubmission(const Submission& submission) {
+  if (!IsWebAddress(submission.url)) return FetchLocal(WithoutFragment(submission.url));
+  net::HttpRequest request = PageRequest(WithoutFragment(submission.url));
+  if (submission.method == "POST") {
+    request.method = "POST";
+    request.body = submission.body;
+    // libcurl names a form's usual encoding itself, and keeps the header away from the GET a
+    // redirect leads to; the others are named here.
+    if (submission.contentType != "application/x-www-form-urlencoded") {
+      request.headers.emplace_back("Content-Type", submission.contentType);
+    }
+  }
+  return FetchWeb(request);
 }
 
 PageResult PageFromBody(const std::string& address, std::string_view contentType, std::string_view body) {
@@ -118,9 +197,10 @@ PageResult PageFromBody(const std::string& address, std::string_view contentType
                      ". Aperte Control-Enter para abri-lo no navegador do computador.";
     return result;
   }
-  const std::string text = DecodeBody(body, contentType, kind == BodyKind::kHtml);
+  const DecodedBody decoded = DecodeBody(body, contentType, kind == BodyKind::kHtml);
   const std::string base = path.empty() ? address : AddressAsUrl(path);
-  result.document = kind == BodyKind::kHtml ? ParseHtmlPage(text, base) : PlainTextDocument(text, base);
+  result.document = kind == BodyKind::kHtml ? ParseHtmlPage(decoded.text, base, decoded.charset)
+                                            : PlainTextDocument(decoded.text, base);
   result.ok = true;
   return result;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "navelo/document.h"
+#include "navelo/forms.h"
 #include "net/http.h"
 
 namespace navelo {
@@ -15,6 +16,7 @@ struct PageResult {
   bool ok = false;
   Document document;
   std::string failure;        // Portuguese, Windows-1252, when not ok
+  std::string cause;          // the technical cause of the failure, for the log
   bool notText = false;       // a document of another kind: the desktop may open it
   std::string address;        // the address that answered (after redirects), fragment removed
 };
@@ -22,7 +24,14 @@ struct PageResult {
 // Local pages larger than this are refused like an HTTP body over the cap.
 constexpr std::size_t kMaxPageBytes = net::kHttpDefaultMaxBody;
 
+// The page at an address: http(s), a file: URL or a local path; an address without a scheme
+// that is no local file is taken as https:// (then http:// when that cannot connect).
 PageResult FetchPage(const std::string& address);
+// What a wait for the network does meanwhile (the reader's: a soft waiting sound, and Esc
+// gives it up, the page the user was on staying); none by default.
+void SetFetchWait(net::HttpWait wait);
+// The answer to a form sent (a GET's address, a POST's body; a local page's own form reads its file).
+PageResult FetchSubmission(const Submission& submission);
 
 // The address without its "#fragment", and the fragment alone (without "#").
 std::string WithoutFragment(std::string_view address);

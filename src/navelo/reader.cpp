@@ -8,6 +8,8 @@
 #include "console/keyboard.h"
 #include "launcher/launcher.h"
 #include "navelo/fetch.h"
+#include "navelo/reader_internal.h"
+#include "platform/log.h"
 #include "speech/speak.h"
 #include "ui/editor.h"
 #include "ui/menu.h"
@@ -18,15 +20,13 @@ namespace navelo {
 
 ReaderState Reader;
 
+namespace internal {
 namespace {
 
-// Key codes of the console's key queue (0 and the code for the extended keys).
 constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
 constexpr uint8_t kCtrlEnter = 10;
-constexpr uint8_t kEnter = 13;
+constexpr uint8_t kCtrlL = 12;
 constexpr uint8_t kCtrlF = 6;
-constexpr uint8_t kEsc = 27;
 constexpr uint8_t kF1 = 59;
 constexpr uint8_t kF3 = 61;
 constexpr uint8_t kF7 = 65;
@@ -44,25 +44,32 @@ constexpr uint8_t kCtrlEnd = 117;
 constexpr uint8_t kCtrlF9 = 102;  // with Alt: the screen review
 
 // Colours: the title row white on blue, the status row black on cyan, text light grey on black,
-// links light cyan, the current link yellow on blue.
+// links light cyan, fields light green, the current link or field yellow on blue.
 constexpr uint8_t kTitleAttr = 0x1F;
 constexpr uint8_t kStatusAttr = 0x30;
 constexpr uint8_t kTextAttr = 0x07;
 constexpr uint8_t kLinkAttr = 0x0B;
-constexpr uint8_t kCurrentLinkAttr = 0x1E;
+constexpr uint8_t kFieldAttr = 0x0A;
+constexpr uint8_t kCurrentAttr = 0x1E;
 
 constexpr unsigned kBeforeLookupMs = 100;
 constexpr unsigned kBrowserStartMs = 5000;
 constexpr unsigned kFrontCheckMs = 500;
+constexpr int kMaxAddressLength = 2000;
 
 SpokenObserver spokenObserver = nullptr;
 
-void Say(std::string_view text) {
-  if (spokenObserver) spokenObserver(text);
-  speech::Speak(text);
-}
-
 int LineCount() { return static_cast<int>(Reader.document.lines.size()); }
+
+bool HasArticle() { return Reader.document.articleStart >= 0; }
+
+// A row inside the article that is not part of it (a share bar, a related-links box): reading
+// in article mode passes over it.
+bool PassedOver(int row) {
+  const Document& document = Reader.document;
+  return Reader.articleMode && HasArticle() && row >= document.articleStart && row <= document.articleEnd &&
+         !RowInArticle(document, row);
+}
 
 std::string Padded(std::string_view text) {
   std::string row(text.substr(0, console::ScreenCols));
@@ -70,14 +77,11 @@ std::string Padded(std::string_view text) {
   return row;
 }
 
-void WriteAt(int row, std::string_view text, uint8_t attr) {
-  console::GotoXY(1, row);
-  console::TextAttr = attr;
-  console::Write(Padded(text));
-  console::Flush();
-}
-
-void WriteStatus(std::string_view text) { WriteAt(kStatusRow, text, kStatusAttr); }
+struct Span {
+  int column;
+  int length;
+  uint8_t attr;
+};
 
 void DrawRow(int screenRow) {
   const int index = Reader.top + screenRow;
@@ -87,33 +91,32 @@ void DrawRow(int screenRow) {
     return;
   }
   const Line& line = Reader.document.lines[static_cast<size_t>(index)];
-  if (line.links.empty()) {
+  if (line.links.empty() && line.fields.empty()) {
     WriteAt(row, line.text, kTextAttr);
     return;
   }
+  std::vector<Span> spans;
+  for (const LinkSpan& span : line.links) {
+    spans.push_back({span.column, span.length, span.link == Reader.link ? kCurrentAttr : kLinkAttr});
+  }
+  for (const FieldSpan& span : line.fields) {
+    spans.push_back({span.column, span.length, span.field == Reader.field ? kCurrentAttr : kFieldAttr});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.column < b.column; });
   const std::string text = Padded(line.text);
   console::GotoXY(1, row);
   int column = 1;
-  for (const LinkSpan& span : line.links) {
+  for (const Span& span : spans) {
+    if (span.column < column) continue;  // a link around a field: the field's colour wins
     console::TextAttr = kTextAttr;
     console::Write(std::string_view(text).substr(static_cast<size_t>(column - 1), static_cast<size_t>(span.column - column)));
-    console::TextAttr = span.link == Reader.link ? kCurrentLinkAttr : kLinkAttr;
+    console::TextAttr = span.attr;
     console::Write(std::string_view(text).substr(static_cast<size_t>(span.column - 1), static_cast<size_t>(span.length)));
     column = span.column + span.length;
   }
   console::TextAttr = kTextAttr;
   console::Write(std::string_view(text).substr(static_cast<size_t>(column - 1)));
   console::Flush();
-}
-
-void PlaceCursor() {
-  int column = 1;
-  if (Reader.link >= 0) {
-    const Link& link = Reader.document.links[static_cast<size_t>(Reader.link)];
-    if (link.line == Reader.line) column = link.column;
-  }
-  console::TextAttr = kTextAttr;
-  console::GotoXY(column, kFirstTextRow + Reader.line - Reader.top);
 }
 
 // Scrolls so that the current row is shown; true when the top row changed.
@@ -125,33 +128,28 @@ bool KeepCurrentRowShown() {
   return Reader.top != before;
 }
 
-std::string PageTitle() {
-  if (!Reader.document.title.empty()) return Reader.document.title;
-  return "P\xe1gina sem t\xedtulo";
-}
+void SayCurrentRow();
 
-// Moves to a row and shows it; the link stays current only when given.
-void MoveTo(int line, int link = -1) {
-  const int previousLink = Reader.link;
-  Reader.line = std::clamp(line, 0, std::max(0, LineCount() - 1));
-  Reader.link = link;
-  if (KeepCurrentRowShown()) {
-    DrawScreen();
-    return;
-  }
-  // Only the rows whose link highlight changed are drawn again.
-  if (previousLink != Reader.link) {
-    for (int index = 0; index < kTextRows && Reader.top + index < LineCount(); ++index) {
-      for (const LinkSpan& span : Reader.document.lines[static_cast<size_t>(Reader.top + index)].links) {
-        if (span.link == previousLink || span.link == Reader.link) {
-          DrawRow(index);
-          break;
-        }
-      }
+// The text of a row as it is spoken, each field in it said as what it is.
+std::string SpokenLine(int row) {
+  const Line& line = Reader.document.lines[static_cast<size_t>(row)];
+  if (line.fields.empty()) return SpokenRow(line.text);
+  std::string spoken;
+  int column = 1;
+  for (const FieldSpan& span : line.fields) {
+    spoken += line.text.substr(static_cast<size_t>(column - 1), static_cast<size_t>(std::max(0, span.column - column)));
+    const Field& field = Reader.document.fields[static_cast<size_t>(span.field)];
+    if (field.line == row && field.column == span.column) {
+      Field unnamed = field;
+      if (field.labelShown) unnamed.label.clear();  // the page's own text says it
+      spoken += " " + SpokenField(unnamed) + ", ";
     }
+    column = span.column + span.length;
   }
-  WriteStatus(StatusText());
-  PlaceCursor();
+  if (static_cast<size_t>(column - 1) < line.text.size()) spoken += line.text.substr(static_cast<size_t>(column - 1));
+  const size_t first = spoken.find_first_not_of(' ');
+  const size_t last = spoken.find_last_not_of(" ,");
+  return SpokenRow(first == std::string::npos ? std::string() : spoken.substr(first, last - first + 1));
 }
 
 void SayCurrentRow() {
@@ -159,7 +157,7 @@ void SayCurrentRow() {
     Say("P\xe1gina vazia");
     return;
   }
-  Say(SpokenRow(Reader.document.lines[static_cast<size_t>(Reader.line)].text));
+  Say(SpokenLine(Reader.line));
 }
 
 // The end of the page, or its start: a beep, and the row stays.
@@ -167,14 +165,37 @@ void AtEdge() { speech::PlayBeep(); }
 
 void ReadToEnd() {
   while (LineCount() > 0) {
-    const std::string& text = Reader.document.lines[static_cast<size_t>(Reader.line)].text;
-    if (!text.empty()) {
-      Say(SpokenRow(text));
+    if (!Reader.document.lines[static_cast<size_t>(Reader.line)].text.empty()) {
+      Say(SpokenLine(Reader.line));
       speech::WaitWhileSpeechBusy();
     }
-    if (console::KeyPressed() || Reader.line + 1 >= LineCount()) return;
-    MoveTo(Reader.line + 1);
+    if (console::KeyPressed()) return;
+    const int next = NextReadingRow(Reader.document, Reader.line, Reader.articleMode);
+    if (next < 0) {
+      if (Reader.articleMode && HasArticle() && Reader.line + 1 < LineCount()) {
+        Say("Fim do artigo.");
+        speech::WaitWhileSpeechBusy();
+      }
+      return;
+    }
+    MoveTo(next);
   }
+}
+
+void LineDown() {
+  int next = Reader.line + 1;
+  while (next < LineCount() && PassedOver(next)) ++next;
+  if (next >= LineCount()) return AtEdge();
+  MoveTo(next);
+  SayCurrentRow();
+}
+
+void LineUp() {
+  int previous = Reader.line - 1;
+  while (previous >= 0 && PassedOver(previous)) --previous;
+  if (previous < 0) return AtEdge();
+  MoveTo(previous);
+  SayCurrentRow();
 }
 
 int BlockStart(int block) { return Reader.document.blocks[static_cast<size_t>(block)].firstLine; }
@@ -188,12 +209,23 @@ int BlockOf(int line) {
   return -1;
 }
 
-void SayBlock(int block) { Say(SpokenRow(Reader.document.blocks[static_cast<size_t>(block)].text)); }
+void SayBlock(int block) {
+  const Block& laid = Reader.document.blocks[static_cast<size_t>(block)];
+  bool fields = false;
+  for (int row = laid.firstLine; row < laid.firstLine + laid.lineCount; ++row) {
+    fields = fields || !Reader.document.lines[static_cast<size_t>(row)].fields.empty();
+  }
+  if (!fields) return Say(SpokenRow(laid.text));
+  std::string spoken;
+  for (int row = laid.firstLine; row < laid.firstLine + laid.lineCount; ++row) spoken += SpokenLine(row) + " ";
+  Say(spoken);
+}
 
 void NextParagraph() {
-  const int current = LineCount() ? BlockOf(Reader.line) : -1;
-  const int next = current + 1;
-  if (next >= static_cast<int>(Reader.document.blocks.size())) return AtEdge();
+  const int count = static_cast<int>(Reader.document.blocks.size());
+  int next = (LineCount() ? BlockOf(Reader.line) : -1) + 1;
+  while (next < count && PassedOver(BlockStart(next))) ++next;
+  if (next >= count) return AtEdge();
   MoveTo(BlockStart(next));
   SayBlock(next);
 }
@@ -206,6 +238,7 @@ void PreviousParagraph() {
   if (Reader.line <= BlockStart(block) || Reader.document.lines[static_cast<size_t>(Reader.line)].block < 0) {
     if (Reader.document.lines[static_cast<size_t>(Reader.line)].block >= 0) --block;
   }
+  while (block >= 0 && PassedOver(BlockStart(block))) --block;
   if (block < 0) return AtEdge();
   MoveTo(BlockStart(block));
   SayBlock(block);
@@ -238,22 +271,27 @@ void NextHeading(bool forward) {
   Say(HeadingText(found));
 }
 
-// The position a link search starts from: the current link, or the start of the current row.
-bool LinkAfter(const Link& link, int line, int column) {
-  return link.line > line || (link.line == line && link.column > column);
+// The column a search for the next link or field starts after: the current link's or field's
+// when it is on the current row, else before the row's start.
+int CurrentColumn() {
+  const Document& document = Reader.document;
+  if (Reader.link >= 0 && document.links[static_cast<size_t>(Reader.link)].line == Reader.line) {
+    return document.links[static_cast<size_t>(Reader.link)].column;
+  }
+  if (Reader.field >= 0 && document.fields[static_cast<size_t>(Reader.field)].line == Reader.line) {
+    return document.fields[static_cast<size_t>(Reader.field)].column;
+  }
+  return 0;
 }
 
 void NextLink(bool forward) {
   const auto& links = Reader.document.links;
-  int line = Reader.line;
-  int column = 0;
-  if (Reader.link >= 0 && links[static_cast<size_t>(Reader.link)].line == Reader.line) {
-    column = links[static_cast<size_t>(Reader.link)].column;
-  }
+  const int line = Reader.line;
+  const int column = CurrentColumn();
   int found = -1;
   if (forward) {
     for (size_t i = 0; i < links.size() && found < 0; ++i) {
-      if (LinkAfter(links[i], line, column)) found = static_cast<int>(i);
+      if (links[i].line > line || (links[i].line == line && links[i].column > column)) found = static_cast<int>(i);
     }
   } else {
     for (size_t i = links.size(); i-- > 0 && found < 0;) {
@@ -280,26 +318,63 @@ int LinkToFollow() {
   return line.links.empty() ? -1 : line.links.front().link;
 }
 
-void FollowCurrentLink() {
-  const int link = LinkToFollow();
-  if (link < 0) {
-    speech::PlayBeep();
-    Say("N\xe3o h\xe1 link nesta linha.");
-    return;
-  }
-  FollowAddress(Reader.document.links[static_cast<size_t>(link)].address);
+std::string SchemeOf(const std::string& address) {
+  const size_t colon = address.find(':');
+  std::string scheme = colon == std::string::npos ? std::string() : address.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
 }
 
-// A braille display's routing key over a link of the current row follows it, as Enter does.
+// A link of the page may lead there; otherwise the refusal is said and logged.
+bool LinkAllowed(const std::string& address) {
+  const std::string scheme = SchemeOf(address);
+  if (scheme == "javascript") {
+    SayFailure("Este link precisa de JavaScript, que o Navelo n\xe3o executa.");
+    platform::LogLine("javascript: link not followed");
+    return false;
+  }
+  if (IsWebAddress(Reader.document.address) && LocalPath(address) != "") {
+    SayFailure("Uma p\xe1gina da internet n\xe3o pode abrir arquivos do computador.");
+    platform::LogLine("local link refused on the web page " + WithoutFragment(Reader.document.address) + ": " + address);
+    return false;
+  }
+  return true;
+}
+
+void FollowLink(int link) {
+  const std::string address = Reader.document.links[static_cast<size_t>(link)].address;
+  if (LinkAllowed(address)) FollowAddress(address);
+}
+
+// Enter: the current field or link; else the one that comes first on the row.
+void Activate() {
+  const int field = FieldToActOn();
+  const int link = LinkToFollow();
+  if (field >= 0 && Reader.field == field) return ActivateField(field);
+  if (link >= 0 && Reader.link == link) return FollowLink(link);
+  if (field >= 0 && (link < 0 || Reader.document.fields[static_cast<size_t>(field)].column <
+                                     Reader.document.links[static_cast<size_t>(link)].column)) {
+    return ActivateField(field);
+  }
+  if (link >= 0) return FollowLink(link);
+  speech::PlayBeep();
+  Say("N\xe3o h\xe1 link nem campo nesta linha.");
+}
+
+// A braille display's routing key over a link or a form field of the current row acts on it,
+// as Enter does there.
 void FollowRoutedLink() {
   const console::BrailleRouting routing = console::LastBrailleRouting();
   if (LineCount() == 0 || routing.row != kFirstTextRow + Reader.line - Reader.top) return;
   const int column = routing.index + 1;
-  for (const LinkSpan& span : Reader.document.lines[static_cast<size_t>(Reader.line)].links) {
+  const Line& line = Reader.document.lines[static_cast<size_t>(Reader.line)];
+  for (const FieldSpan& span : line.fields) {
+    if (column >= span.column && column < span.column + span.length) return ActivateField(span.field);
+  }
+  for (const LinkSpan& span : line.links) {
     if (column >= span.column && column < span.column + span.length) {
       MoveTo(Reader.line, span.link);
-      FollowCurrentLink();
-      return;
+      return FollowLink(span.link);
     }
   }
 }
@@ -320,7 +395,7 @@ void LinkMenu() {
   if (chosen <= 0) return;
   const Link& link = links[static_cast<size_t>(chosen - 1)];
   MoveTo(link.line, chosen - 1);
-  FollowAddress(link.address);
+  FollowLink(chosen - 1);
 }
 
 // Finds the search text from just after the last match when the reader still stands on it,
@@ -345,21 +420,50 @@ void FindNext() {
   Say("Texto n\xe3o encontrado.");
 }
 
-void Search() {
-  const std::string prompt = "Procurar: ";
+// A line typed on the status row after prompt; false when it was left with Esc or is empty.
+bool AskOnStatusRow(const std::string& prompt, std::string& text, int maxLength) {
   WriteAt(kStatusRow, prompt, kStatusAttr);
-  Say("Procurar");
-  std::string text = Reader.searchText;
+  Say(prompt.substr(0, prompt.find(':')));
   console::TextAttr = kStatusAttr;
   const int key = ui::EditField(text, static_cast<int>(prompt.size()) + 1, kStatusRow, true,
-                                console::ScreenCols - static_cast<int>(prompt.size()), 200);
+                                console::ScreenCols - static_cast<int>(prompt.size()), maxLength);
   console::TextAttr = kTextAttr;
   WriteStatus(StatusText());
   PlaceCursor();
-  if (key != kEnter || text.empty()) return;
+  return key == kEnter && !text.empty();
+}
+
+void Search() {
+  std::string text = Reader.searchText;
+  if (!AskOnStatusRow("Procurar: ", text, 200)) return;
   Reader.searchText = text;
   Reader.matchLine = -1;
   FindNext();
+}
+
+// Ctrl+L: an address typed by the user, who may open anything, local files too.
+void OpenTypedAddress() {
+  std::string text;
+  if (!AskOnStatusRow("Endere\xe7o: ", text, kMaxAddressLength)) return;
+  FollowAddress(text);
+}
+
+void ToggleArticleMode() {
+  Reader.articleMode = !Reader.articleMode;
+  WriteStatus(StatusText());
+  PlaceCursor();
+  if (!Reader.articleMode) {
+    Say("P\xe1gina inteira.");
+    return;
+  }
+  if (!HasArticle()) {
+    Say("S\xf3 o artigo; esta p\xe1gina n\xe3o tem um artigo que se destaque, ent\xe3o \xe9 lida inteira.");
+    return;
+  }
+  if (Reader.line < Reader.document.articleStart || Reader.line > Reader.document.articleEnd || PassedOver(Reader.line)) {
+    MoveTo(Reader.document.articleStart);
+  }
+  Say("S\xf3 o artigo.");
 }
 
 void OpenInDesktopBrowser() {
@@ -397,21 +501,32 @@ void Help() {
 
 void ShowPage(Document document, int line, int top) {
   Reader.document = std::move(document);
-  Reader.line = line;
+  Reader.line = std::clamp(line, 0, std::max(0, LineCount() - 1));
   Reader.top = top;
   Reader.link = -1;
+  Reader.field = -1;
   Reader.matchLine = -1;
   KeepCurrentRowShown();
 }
 
 Visit CurrentVisit() { return Visit{Reader.document, Reader.line, Reader.top}; }
 
-// The row an address's fragment names in the document, 0 when none.
-int RowOfFragment(const Document& document, const std::string& address) {
-  const std::string fragment = Fragment(address);
-  if (fragment.empty()) return 0;
-  const auto found = document.anchors.find(fragment);
-  return found == document.anchors.end() ? 0 : found->second;
+// Where a page opens: the row its address's fragment names, else its article, else its top.
+int ArrivalRow(const Document& document, const std::string& address) {
+  const int anchor = RowOfFragment(document, address);
+  return anchor >= 0 ? anchor : OpeningRow(document, Reader.articleMode);
+}
+
+void ShowVisit(Visit visit) {
+  ShowPage(std::move(visit.document), visit.line, visit.top);
+  Arrive();
+}
+
+}  // namespace
+
+void Say(std::string_view text) {
+  if (spokenObserver) spokenObserver(text);
+  speech::Speak(text);
 }
 
 void SayFailure(const std::string& text) {
@@ -421,7 +536,71 @@ void SayFailure(const std::string& text) {
   Say(text);
 }
 
-}  // namespace
+void WriteAt(int row, std::string_view text, uint8_t attr) {
+  console::GotoXY(1, row);
+  console::TextAttr = attr;
+  console::Write(Padded(text));
+  console::Flush();
+}
+
+void WriteStatus(std::string_view text) { WriteAt(kStatusRow, text, kStatusAttr); }
+
+void PlaceCursor() {
+  int column = 1;
+  const Document& document = Reader.document;
+  if (Reader.link >= 0 && document.links[static_cast<size_t>(Reader.link)].line == Reader.line) {
+    column = document.links[static_cast<size_t>(Reader.link)].column;
+  } else if (Reader.field >= 0 && document.fields[static_cast<size_t>(Reader.field)].line == Reader.line) {
+    column = document.fields[static_cast<size_t>(Reader.field)].column;
+  }
+  console::TextAttr = kTextAttr;
+  console::GotoXY(column, kFirstTextRow + Reader.line - Reader.top);
+}
+
+void MoveTo(int line, int link, int field) {
+  const int previousLink = Reader.link;
+  const int previousField = Reader.field;
+  Reader.line = std::clamp(line, 0, std::max(0, LineCount() - 1));
+  Reader.link = link;
+  Reader.field = field;
+  if (KeepCurrentRowShown()) {
+    DrawScreen();
+    return;
+  }
+  // Only the rows whose highlight changed are drawn again.
+  if (previousLink != Reader.link || previousField != Reader.field) {
+    for (int index = 0; index < kTextRows && Reader.top + index < LineCount(); ++index) {
+      const Line& row = Reader.document.lines[static_cast<size_t>(Reader.top + index)];
+      const bool changed =
+          std::any_of(row.links.begin(), row.links.end(),
+                      [&](const LinkSpan& span) { return span.link == previousLink || span.link == Reader.link; }) ||
+          std::any_of(row.fields.begin(), row.fields.end(),
+                      [&](const FieldSpan& span) { return span.field == previousField || span.field == Reader.field; });
+      if (changed) DrawRow(index);
+    }
+  }
+  WriteStatus(StatusText());
+  PlaceCursor();
+}
+
+void ArriveAt(PageResult result, const std::string& fragmentAddress) {
+  HistoryLeave(Reader.history, CurrentVisit());
+  const int row = ArrivalRow(result.document, fragmentAddress);
+  ShowPage(std::move(result.document), row, row);
+  Arrive();
+}
+
+void RefreshAfterFieldChange() {
+  LayOut(Reader.document);
+  if (Reader.field >= 0) Reader.line = Reader.document.fields[static_cast<size_t>(Reader.field)].line;
+  Reader.line = std::clamp(Reader.line, 0, std::max(0, LineCount() - 1));
+  KeepCurrentRowShown();
+  DrawScreen();
+}
+
+}  // namespace internal
+
+using namespace internal;
 
 void SetSpokenObserver(SpokenObserver observer) { spokenObserver = observer; }
 
@@ -438,13 +617,19 @@ std::string StatusText() {
   const int percent = count == 0 ? 0 : (Reader.line + 1) * 100 / count;
   int headings = 0;
   for (const Block& block : Reader.document.blocks) headings += block.kind == BlockKind::kHeading;
-  return " " + std::to_string(percent) + "%   linha " + std::to_string(count == 0 ? 0 : Reader.line + 1) + " de " +
-         std::to_string(count) + "   t\xedtulos: " + std::to_string(headings) +
-         "   links: " + std::to_string(Reader.document.links.size()) + "   F1 ajuda";
+  int fields = 0;
+  for (const Field& field : Reader.document.fields) fields += field.line >= 0;
+  std::string status = " " + std::to_string(percent) + "%  linha " + std::to_string(count == 0 ? 0 : Reader.line + 1) +
+                       " de " + std::to_string(count) + "  t\xedtulos: " + std::to_string(headings) +
+                       "  links: " + std::to_string(Reader.document.links.size());
+  if (fields > 0) status += "  campos: " + std::to_string(fields);
+  status += Reader.articleMode && HasArticle() ? "  artigo" : "  p\xe1gina inteira";
+  if (status.size() + 10 <= static_cast<size_t>(console::ScreenCols)) status += "  F1 ajuda";
+  return status;
 }
 
 void DrawScreen() {
-  WriteAt(1, " " + PageTitle(), kTitleAttr);
+  WriteAt(1, " " + PageTitle(Reader.document), kTitleAttr);
   for (int row = 0; row < kTextRows; ++row) DrawRow(row);
   WriteStatus(StatusText());
   PlaceCursor();
@@ -453,19 +638,20 @@ void DrawScreen() {
 void OpenFirstPage(const std::string& address) {
   PageResult result = FetchPage(address);
   if (!result.ok) {
+    platform::LogLine("first page " + result.address + ": " + result.failure + " (" + result.cause + ")");
     if (result.notText) Reader.notTextAddress = result.address;
     Document message = MessageDocument("Navelo", {result.failure});
     message.address = result.address;
     ShowPage(std::move(message), 0, 0);
     return;
   }
-  const int row = RowOfFragment(result.document, address);
+  const int row = ArrivalRow(result.document, address);
   ShowPage(std::move(result.document), row, row);
 }
 
 void Arrive() {
   DrawScreen();
-  Say(PageTitle());
+  Say(PageTitle(Reader.document));
   speech::WaitWhileSpeechBusy();
   if (!console::KeyPressed()) ReadToEnd();
 }
@@ -475,53 +661,44 @@ bool FollowAddress(const std::string& address) {
   // A link into the page itself only moves.
   const std::string here = WithoutFragment(Reader.document.address);
   if (!here.empty() && WithoutFragment(address) == here && !Fragment(address).empty()) {
-    const auto found = Reader.document.anchors.find(Fragment(address));
-    if (found == Reader.document.anchors.end()) {
+    const int row = RowOfFragment(Reader.document, address);
+    if (row < 0) {
       SayFailure("Destino n\xe3o encontrado nesta p\xe1gina.");
       return false;
     }
-    MoveTo(found->second);
+    MoveTo(row);
     SayCurrentRow();
     return true;
   }
   WriteStatus("Carregando " + address);
   PageResult result = FetchPage(address);
   if (!result.ok) {
+    platform::LogLine(result.address + ": " + result.failure + " (" + result.cause + ")");
     if (result.notText) Reader.notTextAddress = result.address;
     SayFailure(result.failure);
     return false;
   }
-  Reader.back.push_back(CurrentVisit());
-  Reader.forward.clear();
-  const int row = RowOfFragment(result.document, address);
-  ShowPage(std::move(result.document), row, row);
-  Arrive();
+  ArriveAt(std::move(result), address);
   return true;
 }
 
 bool GoBack() {
-  if (Reader.back.empty()) {
+  std::optional<Visit> visit = HistoryBack(Reader.history, CurrentVisit());
+  if (!visit) {
     SayFailure("N\xe3o h\xe1 p\xe1gina anterior.");
     return false;
   }
-  Reader.forward.push_back(CurrentVisit());
-  Visit visit = std::move(Reader.back.back());
-  Reader.back.pop_back();
-  ShowPage(std::move(visit.document), visit.line, visit.top);
-  Arrive();
+  ShowVisit(std::move(*visit));
   return true;
 }
 
 bool GoForward() {
-  if (Reader.forward.empty()) {
+  std::optional<Visit> visit = HistoryForward(Reader.history, CurrentVisit());
+  if (!visit) {
     SayFailure("N\xe3o h\xe1 p\xe1gina seguinte.");
     return false;
   }
-  Reader.back.push_back(CurrentVisit());
-  Visit visit = std::move(Reader.forward.back());
-  Reader.forward.pop_back();
-  ShowPage(std::move(visit.document), visit.line, visit.top);
-  Arrive();
+  ShowVisit(std::move(*visit));
   return true;
 }
 
@@ -529,16 +706,8 @@ bool HandleKey(uint8_t key, uint8_t extended) {
   if (key != kCtrlEnter) Reader.notTextAddress.clear();
   if (key == 0) {
     switch (extended) {
-      case kDown:
-        if (Reader.line + 1 >= LineCount()) return AtEdge(), true;
-        MoveTo(Reader.line + 1);
-        SayCurrentRow();
-        break;
-      case kUp:
-        if (Reader.line == 0) return AtEdge(), true;
-        MoveTo(Reader.line - 1);
-        SayCurrentRow();
-        break;
+      case kDown: LineDown(); break;
+      case kUp: LineUp(); break;
       case kCtrlDown: NextParagraph(); break;
       case kCtrlUp: PreviousParagraph(); break;
       case kPageDown:
@@ -588,17 +757,29 @@ bool HandleKey(uint8_t key, uint8_t extended) {
   }
   switch (key) {
     case kEsc: return false;
-    case kEnter: FollowCurrentLink(); break;
+    case kEnter: Activate(); break;
+    case ' ': {
+      const int field = FieldToActOn();
+      if (field < 0 || !ToggleField(field)) speech::PlayBeep();
+      break;
+    }
     case kCtrlEnter: OpenInDesktopBrowser(); break;
     case kBackspace: GoBack(); break;
     case kTab: NextLink(!console::ShiftDown()); break;
     case kCtrlF: Search(); break;
+    case kCtrlL: OpenTypedAddress(); break;
     case 'h': NextHeading(true); break;
     case 'H': NextHeading(false); break;
     case 'k': NextLink(true); break;
     case 'K': NextLink(false); break;
     case 'l':
     case 'L': ReadToEnd(); break;
+    case 'a':
+    case 'A': ToggleArticleMode(); break;
+    case 'f': case 'e': case 'x': case 'c': case 'r': case 'b': NextField(static_cast<char>(key), true); break;
+    case 'F': case 'E': case 'X': case 'C': case 'R': case 'B':
+      NextField(static_cast<char>(key + ('a' - 'A')), false);
+      break;
     default: break;
   }
   return true;
@@ -623,11 +804,17 @@ const std::vector<std::string>& HelpLines() {
       "Control seta abaixo e Control seta acima: pr\xf3ximo par\xe1grafo e par\xe1grafo anterior.",
       "Page Down e Page Up: pr\xf3xima tela e tela anterior.",
       "Control Home e Control End: in\xed" "cio e fim da p\xe1gina.",
+      "A: alterna entre ler s\xf3 o artigo e a p\xe1gina inteira.",
       "H e Shift H: pr\xf3ximo t\xedtulo e t\xedtulo anterior.",
       "K e Shift K, ou Tab e Shift Tab: pr\xf3ximo link e link anterior.",
-      "Enter: segue o link atual. F7: lista de todos os links.",
+      "Enter: segue o link ou usa o campo atual. F7: lista de todos os links.",
+      "F e Shift F: pr\xf3ximo campo de formul\xe1rio e campo anterior.",
+      "E: campo de edi\xe7\xe3o. X: caixa de sele\xe7\xe3o. C: caixa de combina\xe7\xe3o. R: bot\xe3o de op\xe7\xe3o. B: bot\xe3o.",
+      "Espa\xe7o marca uma caixa de sele\xe7\xe3o ou escolhe um bot\xe3o de op\xe7\xe3o.",
+      "No campo de edi\xe7\xe3o, Enter envia o formul\xe1rio e Escape sai guardando o texto.",
       "Backspace ou Alt seta esquerda: volta \xe0 p\xe1gina anterior. Alt seta direita: avan\xe7" "a.",
       "Control F: procura um texto. F3: pr\xf3xima ocorr\xeancia.",
+      "Control L: abre um endere\xe7o digitado.",
       "L ou Insert: l\xea da linha atual at\xe9 o fim.",
       "Control Enter: abre a p\xe1gina no navegador do computador.",
       "Alt Control F9: revis\xe3o da tela; Escape volta \xe0 p\xe1gina.",

@@ -1,6 +1,6 @@
 // The page reader: the page on the 80 x 25 console (title row, 23 text rows, status row),
-// read aloud, and the browse-mode keys that move through it, follow its links and go back
-// and forward in the history.
+// read aloud from its article (or its top), and the browse-mode keys that move through it,
+// follow its links, fill in and send its forms, and go back and forward in the history.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "navelo/document.h"
+#include "navelo/history.h"
 
 namespace navelo {
 
@@ -15,19 +16,14 @@ constexpr int kFirstTextRow = 2;
 constexpr int kTextRows = 23;
 constexpr int kStatusRow = 25;
 
-struct Visit {
-  Document document;
-  int line = 0;
-  int top = 0;
-};
-
 struct ReaderState {
   Document document;
   int line = 0;    // current row of the document, 0-based
   int top = 0;     // row shown at the top of the text area
   int link = -1;   // current link (reached with K, Tab, F7), -1 when none
-  std::vector<Visit> back;
-  std::vector<Visit> forward;
+  int field = -1;  // current form field (reached with F, E, X, C, R, B), -1 when none
+  bool articleMode = true;  // reading keeps to the article where the page has one
+  History history;
   std::string searchText;
   int matchLine = -1;   // where the last search found its text
   int matchColumn = 0;
@@ -50,7 +46,8 @@ bool HandleKey(uint8_t key, uint8_t extended);
 int RunReader(const std::string& address);
 
 // Follows an address from the current page: the page it leads to becomes current (the current
-// one goes into the history), or the failure is said and the current page stays.
+// one goes into the history), or the failure is said and the current page stays. A page from
+// the network never leads to a local file.
 bool FollowAddress(const std::string& address);
 bool GoBack();
 bool GoForward();
@@ -59,7 +56,7 @@ bool GoForward();
 void DrawScreen();
 // The text of a row as it is spoken: no bullet, table cells as a list, "em branco" when empty.
 std::string SpokenRow(const std::string& row);
-// The status row's text: position in %, row, headings and links.
+// The status row's text: position in %, row, headings, links, fields, article or whole page.
 std::string StatusText();
 
 // The spoken help (F1), one sentence a row.

@@ -20,6 +20,7 @@ struct HttpState {
   bool started = false;
   bool available = false;
   CURLM* multi = nullptr;  // kept between requests so connections can be reused
+  CURLSH* cookies = nullptr;  // the session's cookie jar, in libcurl's cookie engine
 };
 HttpState State;
 
@@ -123,12 +124,17 @@ bool HttpStart() {
     State.multi = curl_multi_init();
     State.available = State.multi != nullptr;
   }
+  if (State.available) {
+    State.cookies = curl_share_init();
+    if (State.cookies != nullptr) curl_share_setopt(State.cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  }
   return State.available;
 }
 
 void HttpDone() {
   if (!State.started) return;
   if (State.multi != nullptr) curl_multi_cleanup(State.multi);
+  if (State.cookies != nullptr) curl_share_cleanup(State.cookies);
   if (State.available) curl_global_cleanup();
   State = HttpState{};
 }
@@ -176,6 +182,10 @@ HttpResponse HttpFetch(const HttpRequest& request, const HttpWait& wait) {
   }
   UseTrustStore(handle);
   if (!request.proxy.empty()) curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy.c_str());
+  if (request.cookies && State.cookies != nullptr) {
+    curl_easy_setopt(handle, CURLOPT_SHARE, State.cookies);
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // the engine on, no file read
+  }
   if (request.method == "POST") {
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
@@ -251,7 +261,9 @@ HttpResponse HttpFetch(const HttpRequest& request, const HttpWait& wait) {
   return response;
 }
 
-std::string UrlEncode(std::string_view bytes) {
+std::string UrlEncode(std::string_view bytes) { return PercentEncode(bytes, {}); }
+
+std::string PercentEncode(std::string_view bytes, std::string_view kept) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   encoded.reserve(bytes.size() * 3);
@@ -260,7 +272,7 @@ std::string UrlEncode(std::string_view bytes) {
     const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
                             (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
                             byte == '~';
-    if (unreserved) {
+    if (unreserved || (byte != 0 && kept.find(c) != std::string_view::npos)) {
       encoded += c;
     } else {
       encoded += '%';

@@ -24,6 +24,9 @@ struct HttpRequest {
   int timeout_seconds = 30;           // whole request, connect included; 0 = none
   std::size_t max_body = kHttpDefaultMaxBody;  // larger bodies fail with kTooLarge
   int max_redirects = 5;
+  // The session's cookies: those an answer sets are kept in memory until HttpDone and sent
+  // with the later requests that ask for them too (a site's login, a form's session).
+  bool cookies = false;
 };
 
 // kNoNetwork: no name server answer, or no route to the host; kConnect: the host refused
@@ -60,6 +63,9 @@ HttpResponse HttpFetch(const HttpRequest& request, const HttpWait& wait = {});
 // Percent-encodes bytes for a query string: A-Z a-z 0-9 - . _ ~ stay, every other byte
 // (a blank too) becomes %XX.
 std::string UrlEncode(std::string_view bytes);
+// The same, with the bytes in `kept` staying as they are too (a path keeps "/", an address
+// its reserved characters).
+std::string PercentEncode(std::string_view bytes, std::string_view kept);
 // Percent-decoding of a query-string value: %XX becomes its byte and "+" a blank; a "%" not
 // followed by two hex digits stays as it is.
 std::string UrlDecode(std::string_view text);

@@ -103,9 +103,12 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::string& charset) {
-  iconv_t cd = iconv_open("UTF-8", charset.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+namespace {
+
+// Text through an open converter. At what the converter cannot convert (a byte the set does not
+// define, a character it lacks, a sequence cut off at the end) substitute puts one "?" and goes
+// on past one byte; otherwise the conversion fails.
+std::optional<std::string> Convert(iconv_t cd, std::string_view bytes, bool substitute) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   char* in = const_cast<char*>(bytes.data());
@@ -117,14 +120,37 @@ std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::stri
     const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     out.append(buffer, static_cast<size_t>(outPtr - buffer));
     if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
-    // A byte the set does not define, or a sequence cut off at the end: one "?" and on.
+    if (!substitute) return std::nullopt;
     out += '?';
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     ++in;
     --inLeft;
   }
+  // The shift back to the initial state that some sets write at the end.
+  char* outPtr = buffer;
+  size_t outLeft = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+  out.append(buffer, static_cast<size_t>(outPtr - buffer));
+  return out;
+}
+
+std::optional<std::string> ConvertWith(const std::string& to, const std::string& from, std::string_view bytes,
+                                       bool substitute) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::optional<std::string> out = Convert(cd, bytes, substitute);
   iconv_close(cd);
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::string& charset) {
+  return ConvertWith("UTF-8", charset, bytes, true);
+}
+
+std::optional<std::string> Utf8ToCharset(std::string_view utf8, const std::string& charset) {
+  return ConvertWith(charset, "UTF-8", utf8, false);
 }
 
 }  // namespace platform

@@ -20,5 +20,8 @@ std::string Utf8ToCp1252(std::string_view text);
 // Text in the named character set (an iconv name such as "ISO-8859-15" or "Shift_JIS") as
 // UTF-8; a byte sequence the set does not define becomes "?". nullopt when the set is unknown.
 std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::string& charset);
+// UTF-8 text in the named character set. nullopt when the set is unknown, when the text holds a
+// character the set lacks, or when it is not UTF-8.
+std::optional<std::string> Utf8ToCharset(std::string_view utf8, const std::string& charset);
 
 }  // namespace platform

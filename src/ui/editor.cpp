@@ -47,7 +47,21 @@ int AfterLastNonBlank(const EditorField& f) {
 
 std::string Shown(const EditorField& f, int from, int count) {
   if (count <= 0 || from > f.maxLen) return {};
-  return f.s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
+  std::string shown = f.s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
+  if (f.secret) {
+    const int end = AfterLastNonBlank(f);
+    for (size_t i = 0; i < shown.size() && from + static_cast<int>(i) < end; ++i) shown[i] = '*';
+  }
+  return shown;
+}
+
+// A character reached, typed or deleted: said, or only a click in a secret field.
+void SayCharacter(const EditorField& f, uint8_t c) {
+  if (f.secret) {
+    speech::PlayClick();
+  } else {
+    speech::SayLetter(c);
+  }
 }
 
 void FitToLength(EditorField& f, std::string text) {
@@ -235,7 +249,7 @@ bool ExtendedCommand(EditorField& f, int code) {
     case kLeft:
       if (f.cursor > 1) {
         --f.cursor;
-        speech::SayLetter(f.At(f.cursor));
+        SayCharacter(f, f.At(f.cursor));
       } else {
         speech::PlayBeep();
       }
@@ -245,10 +259,10 @@ bool ExtendedCommand(EditorField& f, int code) {
         speech::PlayBeep();
         return false;
       }
-      if (IsAsciiLetter(f.At(f.cursor)) && console::AltDown()) {
+      if (IsAsciiLetter(f.At(f.cursor)) && console::AltDown() && !f.secret) {
         speech::PlayRecorded("_FON" + std::to_string(f.At(f.cursor)));
       } else {
-        speech::SayLetter(f.At(f.cursor));
+        SayCharacter(f, f.At(f.cursor));
       }
       ++f.cursor;
       return false;
@@ -346,8 +360,8 @@ void InsertTyped(EditorField& f, uint8_t k) {
   f.s.insert(static_cast<size_t>(f.cursor - 1), 1, static_cast<char>(k));
   f.s.pop_back();  // the field's last character is lost
   console::GotoXY(f.x + f.cursor - f.origin, f.y);
-  console::WriteChar(k);
-  if (speech::EchoTyping) speech::SayLetter(k);
+  console::WriteChar(f.secret ? '*' : k);
+  if (speech::EchoTyping) SayCharacter(f, k);
   ++f.cursor;
 }
 
@@ -361,7 +375,7 @@ void DeleteAtCursor(EditorField& f, bool announced) {
   console::GotoXY(f.x, f.y);
   console::Write(Shown(f, f.origin, f.width));
   if (announced) speech::PlayRecorded("_DEL");
-  speech::SayLetter(d);
+  SayCharacter(f, d);
 }
 
 void SayNextWord(EditorField& f) {
@@ -429,8 +443,19 @@ void WordLeft(EditorField& f) {
   speech::PlayClick();
 }
 
-int EditField(std::string& text, int x, int y, bool editable, int width, int maxLen) {
+namespace {
+
+// What a secret field does not do: read, spell, copy or open its text.
+bool RevealsText(int key, int ext) {
+  if (key == 0) return ext == kF1 || ext == kCtrlF1 || ext == kF12 || ext == kCopy;
+  return key == kCtrlC || key == kThorn || key == kCtrlBackslash;
+}
+
+}  // namespace
+
+int EditField(std::string& text, int x, int y, bool editable, int width, int maxLen, bool secret) {
   EditorField f = MakeField(text, x, y, editable, width, maxLen);
+  f.secret = secret;
   for (;;) {
     if (f.cursor < f.origin) f.origin = f.cursor;
     if (f.origin + f.width < f.cursor) f.origin = f.cursor - f.width;
@@ -446,6 +471,10 @@ int EditField(std::string& text, int x, int y, bool editable, int width, int max
     while (key == 0 && (ext == kAltQ || ext == kAltW || ext == kAltE)) {
       key = console::ReadKey();
       if (key == 0) ext = console::ReadKey();
+    }
+    if (f.secret && RevealsText(key, ext)) {
+      speech::PlayBeep();
+      continue;
     }
 
     bool ended = false;

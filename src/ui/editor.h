@@ -1,6 +1,6 @@
 // Keyboard input with spoken echo: single keys, edited lines and numbers, and the one-line
 // field editor behind them. Every key stops the running speech; typed, deleted and reached
-// characters are spoken.
+// characters are spoken (a secret field, for a password, shows "*" and clicks instead).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,7 +30,9 @@ constexpr int kSettingsKey = 67;
 // The field editor. text comes in as the field's first content and goes out without trailing
 // blanks; x, y are the 1-based column and row in the text window. Returns the key code that
 // ended the editing (13 Enter, 27 Esc, 10 Ctrl+Enter, 9 Tab, or an extended key's code).
-int EditField(std::string& text, int x, int y, bool editable, int width, int maxLen);
+// A secret field shows "*" for each character, says none aloud (a click stands for each), and
+// neither copies nor reads its text.
+int EditField(std::string& text, int x, int y, bool editable, int width, int maxLen, bool secret = false);
 
 constexpr int kMaxFieldLength = 2048;
 
@@ -46,6 +48,7 @@ struct EditorField {
   int code = 32;
   int x = 1, y = 1, width = 0, maxLen = 0;
   bool editable = true;
+  bool secret = false;
 
   uint8_t At(int position) const;  // a blank outside 1 ... maxLen
   bool HasSelection() const { return selStart != 0; }

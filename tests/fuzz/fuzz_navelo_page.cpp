@@ -1,6 +1,8 @@
 // FUZZ_LIBS: kalimo_navelo
-// The page reader's decoding, parsing and layout on arbitrary bytes: no crash, rows never
-// wider than the screen, every link and heading pointing at a row that exists.
+// The page reader's decoding, parsing, article finding, forms and layout on arbitrary bytes: no
+// crash, rows never wider than the screen, every link, field and heading pointing at a row that
+// exists, the article within the page, continuous reading that ends, and every form that can be
+// sent built without a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "navelo/document.h"
 #include "navelo/fetch.h"
+#include "navelo/forms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -33,6 +36,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const navelo::Link& link : document.links) {
     if (link.line < 0 || link.line >= rows || link.text.empty()) std::abort();
+  }
+  for (const navelo::Line& line : document.lines) {
+    for (const navelo::FieldSpan& span : line.fields) {
+      if (span.column < 1 || span.length < 1 || span.column + span.length - 1 > static_cast<int>(line.text.size())) std::abort();
+      if (span.field < 0 || span.field >= static_cast<int>(document.fields.size())) std::abort();
+    }
+  }
+  for (const navelo::Field& field : document.fields) {
+    if (field.line >= rows) std::abort();
+    if (field.form >= static_cast<int>(document.forms.size())) std::abort();
+    if (field.selected >= static_cast<int>(field.options.size())) std::abort();
+  }
+  if ((document.articleStart < 0) != (document.articleEnd < 0)) std::abort();
+  if (document.articleStart >= 0 && (document.articleStart > document.articleEnd || document.articleEnd >= rows)) std::abort();
+  int steps = 0;
+  for (int row = navelo::OpeningRow(document, true); row >= 0; row = navelo::NextReadingRow(document, row, true)) {
+    if (row >= rows || ++steps > rows) std::abort();
+  }
+  for (size_t form = 0; form < document.forms.size() && form < 8; ++form) {
+    const navelo::Submission sent = navelo::BuildSubmission(document, static_cast<int>(form), -1);
+    if (sent.ok == sent.url.empty()) std::abort();
   }
   for (const navelo::Block& block : document.blocks) {
     if (block.firstLine < 0 || block.firstLine + block.lineCount > rows) std::abort();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "navelo/fetch.h"
-#include "navelo/page_text.h"
+#include "navelo/decode.h"
 
 namespace {
 
@@ -26,7 +26,6 @@ const char kArticle[] = R"(<!DOCTYPE html>
 <html><head><title>  Gatos &amp; cia  </title>
 <style>p { color: red }</style><script>var x = "<p>nada</p>";</script></head>
 <body>
-<nav><a href="/menu">Menu do site</a></nav>
 <h1>Gatos</h1>
 <p>O   gato
    &eacute; um animal&nbsp;dom&eacute;stico &#8212; veja <a href="racas.html">as ra&ccedil;as</a>.</p>
@@ -82,7 +81,7 @@ TEST(DocumentTest, AnArticleIsLaidOutInBlocksWithTheirKinds) {
   EXPECT_EQ(document.blocks[9].kind, BlockKind::kPreformatted);
   EXPECT_EQ(document.blocks[10].text, "Linha um linha dois");
 
-  // The navigation's link and the link with no text are not there.
+  // The link with no text is not there.
   ASSERT_EQ(document.links.size(), 2u);
   EXPECT_EQ(document.links[0].text, "as ra\xe7" "as");
   EXPECT_EQ(document.links[0].address, "http://gatos.com.br/artigos/racas.html");

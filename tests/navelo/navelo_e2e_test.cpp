@@ -39,7 +39,6 @@ using e2e::ReadFile;
 const char kArticle[] =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Artigo de teste</title>"
     "<style>body { font: 12px }</style></head><body>"
-    "<nav><a href=\"/\">In\xC3\xAD" "cio do site</a></nav>"
     "<h1>Gatos dom&eacute;sticos</h1>"
     "<p>O gato &eacute; um mam&iacute;fero &amp; companheiro. Leia a <a href=\"segunda.html\">segunda p&aacute;gina</a>.</p>"
     "<h2>Cuidados</h2><ul><li>&Aacute;gua fresca</li><li>Ra&ccedil;&atilde;o</li></ul>"
@@ -113,7 +112,6 @@ TEST_F(NaveloEndToEnd, ALocalPageIsShownAndReadALinkFollowedAndLeftAgain) {
                       "O gato \xC3\xA9 um mam\xC3\xAD" "fero & companheiro. Leia a segunda p\xC3\xA1gina.",
                       "Cuidados", "\xE2\x80\xA2 \xC3\x81gua fresca", "\xE2\x80\xA2 Ra\xC3\xA7\xC3\xA3o", "Nome | Idade",
                       "Mimi | 2"}));
-  EXPECT_EQ(tmux_.Screen().find("cio do site"), std::string::npos) << "the navigation is left out";
   // The whole page is read on arrival.
   at = WaitToHear("Mimi, 2", at);
   ASSERT_NE(at, std::string::npos);
@@ -266,6 +264,233 @@ TEST_F(NaveloEndToEnd, AFirstPageThatCannotBeFetchedIsToldAndEscOrAltF4Ends) {
     tmux_.Keys(c.key);
     ExpectEndedCleanly();
   }
+}
+
+// A site of forms for the stand-in server: each page a fixture with its type, status and headers.
+class NaveloFormsEndToEnd : public NaveloEndToEnd {
+ protected:
+  void SetUp() override {
+    NaveloEndToEnd::SetUp();
+    site_ = root_ + "/site";
+    fs::create_directories(site_);
+  }
+  void Fixture(const std::string& name, const std::string& body, const std::string& headers = "", int status = 200) {
+    std::ofstream(site_ + "/" + name + ".first", std::ios::binary) << body;
+    std::ofstream(site_ + "/" + name + ".first.type") << "text/html; charset=utf-8";
+    if (!headers.empty()) std::ofstream(site_ + "/" + name + ".first.headers") << headers;
+    if (status != 200) std::ofstream(site_ + "/" + name + ".first.status") << status;
+  }
+  // The requests the server got for a path, in order.
+  static std::vector<testserver::LoggedRequest> For(const testserver::StandInServer& server, const std::string& path) {
+    std::vector<testserver::LoggedRequest> found;
+    for (const auto& request : server.Requests()) {
+      if (request.path == path) found.push_back(request);
+    }
+    return found;
+  }
+  std::string site_;
+};
+
+TEST_F(NaveloFormsEndToEnd, ASearchFormIsSentWithItsHiddenFieldAndBackspaceKeepsWhatWasTyped) {
+  Fixture("loja.html",
+          "<html><head><title>Loja</title></head><body><h1>Loja de ch\xC3\xA1s</h1>"
+          "<form action='/resultado' method='get'><input type='hidden' name='fonte' value='topo'>"
+          "<input type='search' name='q' placeholder='Buscar no site'><button>Buscar</button></form>"
+          "<p><a href='file:///etc/hostname'>Arquivo do computador</a></p>"
+          "<form action='file:///etc/hostname'><button>Abrir arquivo</button></form></body></html>");
+  Fixture("resultado", "<html><head><title>Resultados</title></head><body><p>Nada encontrado.</p></body></html>");
+  testserver::StandInServer server(site_);
+  Start(Quote(NAVELO_PROGRAM) + " " + Quote(server.Base() + "/loja.html"));
+  ASSERT_TRUE(tmux_.WaitFor(" Loja", 1, 15));
+  EXPECT_EQ(tmux_.Row(4), "[Buscar no site: ] [Buscar]");
+  size_t at = WaitToHear("Loja", 0);
+
+  // A web page's file: link and form action lead nowhere, and the page stays.
+  tmux_.Keys("C-Home k Enter");
+  ASSERT_TRUE(tmux_.WaitFor("n\xC3\xA3o pode abrir arquivos do computador.", 25, 10));
+  tmux_.Keys("b Enter");
+  ASSERT_TRUE(tmux_.WaitFor("leva a um arquivo do computador: n\xC3\xA3o foi enviado.", 25, 10));
+  EXPECT_EQ(tmux_.Row(1), " Loja");
+
+  tmux_.Keys("C-Home e");
+  at = WaitToHear("Buscar no site, campo de edi\xE7\xE3o, vazio", at);
+  ASSERT_NE(at, std::string::npos);
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitFor("Buscar no site:", 25, 10));
+  tmux_.Keys("-l " + Quote("ch\xC3\xA1 verde"));
+  ASSERT_TRUE(tmux_.WaitFor("Buscar no site: ch\xC3\xA1 verde", 25, 10));
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitFor(" Resultados", 1, 15));
+  const auto sent = For(server, "/resultado");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "GET");
+  EXPECT_EQ(testserver::FormFields(sent[0].query),
+            (std::vector<std::pair<std::string, std::string>>{{"fonte", "topo"}, {"q", "ch\xC3\xA1 verde"}}));
+  EXPECT_EQ(sent[0].query, "fonte=topo&q=ch%C3%A1+verde");
+
+  tmux_.Keys("BSpace");
+  ASSERT_TRUE(tmux_.WaitFor(" Loja", 1, 15));
+  EXPECT_EQ(tmux_.Row(4), "[Buscar no site: ch\xC3\xA1 verde] [Buscar]");
+  tmux_.Keys("Escape");
+  ExpectEndedCleanly();
+}
+
+TEST_F(NaveloFormsEndToEnd, APostFormSendsWhatWasFilledInAndTheSessionCookieComesBack) {
+  Fixture("cadastro.html",
+          "<html><head><title>Cadastro</title></head><body><h1>Cadastro</h1>"
+          "<form action='/enviar' method='post'>"
+          "<p><label for='nome'>Nome</label> <input id='nome' name='nome'></p>"
+          "<p><label><input type='checkbox' name='novidades' value='sim'> Quero receber novidades</label></p>"
+          "<p><label><input type='checkbox' name='ofertas' value='sim'> Ofertas</label></p>"
+          "<p><select name='estado' aria-label='Estado'><option value='RJ'>Rio de Janeiro</option>"
+          "<option value='SP'>S\xC3\xA3o Paulo</option></select></p>"
+          "<p><textarea name='msg' aria-label='Mensagem'></textarea></p>"
+          "<p><button>Enviar cadastro</button></p></form></body></html>");
+  // The answer to the POST: 303 to a thank-you page, and a session cookie.
+  Fixture("enviar", "", "Location: /obrigado.html\nSet-Cookie: sessao=abc123; Path=/", 303);
+  Fixture("obrigado.html",
+          "<html><head><title>Obrigado</title></head><body><p>Cadastro recebido. <a href='/conta.html'>Sua conta</a></p></body></html>");
+  Fixture("conta.html", "<html><head><title>Conta</title></head><body><p>Bem-vinda.</p></body></html>");
+  testserver::StandInServer server(site_);
+  Start(Quote(NAVELO_PROGRAM) + " " + Quote(server.Base() + "/cadastro.html"));
+  ASSERT_TRUE(tmux_.WaitFor(" Cadastro", 1, 15));
+
+  tmux_.Keys("e Enter");
+  ASSERT_TRUE(tmux_.WaitFor("Nome:", 25, 10));
+  tmux_.Keys("-l " + Quote("Ana Souza"));
+  tmux_.Keys("Escape");  // leaves the field keeping what was typed
+  ASSERT_TRUE(tmux_.WaitFor("Nome [Ana Souza]", 0, 10));
+  tmux_.Keys("x Space");
+  ASSERT_TRUE(tmux_.WaitFor("[x] Quero receber novidades", 0, 10));
+  tmux_.Keys("c Enter");
+  ASSERT_TRUE(tmux_.WaitFor("S\xC3\xA3o Paulo", 3, 10));
+  tmux_.Keys("Down Enter");
+  ASSERT_TRUE(tmux_.WaitFor("[Estado: S\xC3\xA3o Paulo v]", 0, 10));
+  tmux_.Keys("e Enter");
+  ASSERT_TRUE(tmux_.WaitFor("Mensagem:", 25, 10));
+  tmux_.Keys("-l " + Quote("Ol\xC3\xA1, mundo"));
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.WaitFor("[Mensagem: Ol\xC3\xA1, mundo]", 0, 10));
+  tmux_.Keys("b Enter");
+  ASSERT_TRUE(tmux_.WaitFor(" Obrigado", 1, 15));
+
+  const auto posted = For(server, "/enviar");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].method, "POST");
+  EXPECT_EQ(posted[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(testserver::FormFields(posted[0].body),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"nome", "Ana Souza"}, {"novidades", "sim"}, {"estado", "SP"}, {"msg", "Ol\xC3\xA1, mundo"}}));
+  const auto thanked = For(server, "/obrigado.html");
+  ASSERT_EQ(thanked.size(), 1u);
+  EXPECT_EQ(thanked[0].method, "GET") << "a 303 after a POST is followed with a GET";
+  EXPECT_EQ(thanked[0].Header("Cookie"), "sessao=abc123");
+
+  tmux_.Keys("C-Home k Enter");
+  ASSERT_TRUE(tmux_.WaitFor(" Conta", 1, 15));
+  const auto account = For(server, "/conta.html");
+  ASSERT_EQ(account.size(), 1u);
+  EXPECT_EQ(account[0].Header("Cookie"), "sessao=abc123") << "the session's cookie reaches the next request";
+
+  // Back twice: the form as it was filled in.
+  tmux_.Keys("BSpace");
+  ASSERT_TRUE(tmux_.WaitFor(" Obrigado", 1, 15));
+  tmux_.Keys("BSpace");
+  ASSERT_TRUE(tmux_.WaitFor(" Cadastro", 1, 15));
+  EXPECT_NE(tmux_.Screen().find("Nome [Ana Souza]"), std::string::npos);
+  EXPECT_NE(tmux_.Screen().find("[x] Quero receber novidades"), std::string::npos);
+  EXPECT_NE(tmux_.Screen().find("[ ] Ofertas"), std::string::npos);
+  EXPECT_NE(tmux_.Screen().find("[Estado: S\xC3\xA3o Paulo v]"), std::string::npos);
+  tmux_.Keys("Escape");
+  ExpectEndedCleanly();
+}
+
+// navelo's command line, without a terminal, a display or sound: what it prints, its exit codes.
+class NaveloCommandLine : public NaveloEndToEnd {
+ protected:
+  struct Run {
+    int code = -1;
+    std::string out, err;
+  };
+  // navelo with the arguments, detached from any terminal, no display, sound to a disk file.
+  Run Navelo(const std::string& arguments) {
+    const std::string out = root_ + "/out", err = root_ + "/err";
+    const std::string code = e2e::Shell(
+        "cd " + Quote(root_ + "/start") + " && setsid env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" +
+        Quote(root_ + "/config") + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(audioFile_) + " " +
+        Quote(NAVELO_PROGRAM) + " " + arguments + " < /dev/null > " + Quote(out) + " 2> " + Quote(err) + "; echo $?");
+    return Run{std::atoi(code.c_str()), ReadFile(out), ReadFile(err)};
+  }
+};
+
+TEST_F(NaveloCommandLine, HelpVersionAndUnknownOptionsAnswerAtOnce) {
+  const Run help = Navelo("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(help.out.starts_with("Uso: navelo")) << help.out;
+  for (const char* option : {"--dump", "--whole-page", "--help", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.err, "");
+  const Run version = Navelo("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "navelo " NAVELO_VERSION "\n");
+  const Run unknown = Navelo("--nada " + Quote(root_ + "/paginas/artigo.html"));
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_TRUE(unknown.err.starts_with("navelo: op\xC3\xA7\xC3\xA3o desconhecida: --nada\n")) << unknown.err;
+  // Without a terminal or a display the reader says so under its own name.
+  const Run reader = Navelo(Quote(root_ + "/paginas/artigo.html"));
+  EXPECT_EQ(reader.code, 1);
+  EXPECT_EQ(reader.err, "Navelo precisa de um terminal ou de uma tela para funcionar.\n");
+  EXPECT_FALSE(fs::exists(audioFile_)) << "nothing was played";
+}
+
+TEST_F(NaveloCommandLine, DumpPrintsWhatIsReadFromWhereThePageOpens) {
+  std::string article = "<html><head><meta charset='utf-8'><title>Gatos em casa</title></head><body>"
+                        "<header><a href='/'>In\xC3\xAD" "cio</a> <a href='/entrar'>Entrar</a></header><main><h1>Gatos em casa</h1>";
+  for (const char* word : {"Primeiro", "Segundo", "Terceiro"}) {
+    article += std::string("<p>") + word + " par\xC3\xA1grafo: o gato dom\xC3\xA9stico, que vive com as pessoas h\xC3\xA1 "
+               "milhares de anos, gosta de dormir ao sol, de brincar com novelos e de ca\xC3\xA7" "ar o que se mexe. "
+               "Dorme quase o dia inteiro, acorda ao anoitecer e, quando tem fome, pede comida com insist\xC3\xAAncia.</p>";
+  }
+  article += "</main><footer><p>Rodap\xC3\xA9.</p></footer></body></html>";
+  std::ofstream(root_ + "/paginas/gatos.html") << article;
+
+  const Run dump = Navelo("--dump " + Quote(root_ + "/paginas/gatos.html"));
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  const std::vector<std::string> lines = e2e::Lines(dump.out);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Gatos em casa");
+  EXPECT_EQ(lines[1], "Gatos em casa");
+  EXPECT_TRUE(lines[3].starts_with("Primeiro par\xC3\xA1grafo: o gato dom\xC3\xA9stico")) << lines[3];
+  EXPECT_EQ(dump.out.find("Entrar"), std::string::npos);
+  EXPECT_EQ(dump.out.find("Rodap"), std::string::npos);
+  EXPECT_NE(dump.out.find("Terceiro"), std::string::npos);
+
+  const Run whole = Navelo("--dump --whole-page " + Quote(root_ + "/paginas/gatos.html"));
+  EXPECT_EQ(whole.code, 0);
+  EXPECT_EQ(e2e::Lines(whole.out)[1], "In\xC3\xAD" "cio Entrar");
+  EXPECT_NE(whole.out.find("Rodap\xC3\xA9."), std::string::npos);
+
+  const Run missing = Navelo("--dump " + Quote(root_ + "/paginas/nada.html"));
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "navelo: Arquivo n\xC3\xA3o encontrado.\n");
+  EXPECT_FALSE(fs::exists(audioFile_)) << "nothing was played";
+}
+
+TEST_F(NaveloCommandLine, AnAddressWithoutSchemeIsASiteTriedWithHttpsThenHttp) {
+  const std::string site = root_ + "/site";
+  fs::create_directories(site);
+  std::ofstream(site + "/pagina.html.first") << "<title>Sem esquema</title><p>Chegou pela rede.</p>";
+  std::ofstream(site + "/pagina.html.first.type") << "text/html; charset=utf-8";
+  testserver::StandInServer server(site);
+  const Run dump = Navelo("--dump 127.0.0.1:" + std::to_string(server.Port()) + "/pagina.html");
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_EQ(dump.out, "Sem esquema\nChegou pela rede.\n");
+  const Run nowhere = Navelo("--dump 127.0.0.1:" + std::to_string(testserver::UnusedPort()) + "/x");
+  EXPECT_EQ(nowhere.code, 1);
+  EXPECT_TRUE(nowhere.err.starts_with("navelo: N\xC3\xA3o encontrei o arquivo nem consegui me conectar ao site")) << nowhere.err;
 }
 
 }  // namespace

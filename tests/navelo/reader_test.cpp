@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ TEST_F(ReaderTest, ArrivalShowsThePageSaysItsTitleAndReadsToTheEnd) {
   EXPECT_EQ(Read("inicio.html"), kArrival);
   EXPECT_EQ(rows, (Strings{" In\xed" "cio", "Gatos", "", "Primeiro par\xe1grafo com a segunda e uma que falta.", "",
                            "Ra\xe7" "as", "", "\x95 Siam\xeas", "\x95 Persa", "", "Veja o manual.", "",
-                           " 100%   linha 10 de 10   t\xedtulos: 2   links: 3   F1 ajuda"}));
+                           " 100%  linha 10 de 10  t\xedtulos: 2  links: 3  p\xe1gina inteira  F1 ajuda"}));
   EXPECT_EQ(platform::HeadlessBackground(1, 1), 1) << "the title row in its own colours";
 }
 
@@ -136,7 +137,7 @@ TEST_F(ReaderTest, PageKeysMoveAScreenAndTheStatusRowFollows) {
     Then([&] { rows = {PageRow(2), PageRow(25)}; });
   });
   EXPECT_EQ(said, (Strings{"linha 1", "linha 24"}));
-  EXPECT_EQ(rows, (Strings{"\x95 linha 24", " 40%   linha 24 de 60   t\xedtulos: 0   links: 0   F1 ajuda"}));
+  EXPECT_EQ(rows, (Strings{"\x95 linha 24", " 40%  linha 24 de 60  t\xedtulos: 0  links: 0  p\xe1gina inteira  F1 ajuda"}));
 }
 
 TEST_F(ReaderTest, HeadingAndLinkKeys) {
@@ -279,6 +280,97 @@ TEST_F(ReaderTest, AMissingFirstPageIsToldOnTheScreenAndInSpeech) {
   const Strings said = Read("nao-existe.html");
   EXPECT_EQ(said, (Strings{"Navelo", "Arquivo n\xe3o encontrado."}));
   EXPECT_EQ(PageRow(2), "Arquivo n\xe3o encontrado.");
+}
+
+// A page with an article among menus: three long paragraphs and a share bar inside it.
+std::string ArticlePage() {
+  std::string html = "<title>Gatos em casa</title><nav><ul><li><a href='/'>Menu</a></li></ul></nav><main>"
+                     "<h1>Gatos em casa</h1>";
+  for (const char* word : {"Um", "Dois", "Tres"}) {
+    html += std::string("<p>") + word + ": o gato dom\xe9stico, que vive com as pessoas h\xe1 milhares de anos, gosta de "
+            "dormir ao sol, de brincar com novelos e de ca\xe7" "ar o que se mexe pelo quintal, e pede comida.</p>";
+    if (word[0] == 'U') html += "<div class='share'><a href='/fb'>Compartilhar</a></div>";
+  }
+  return html + "</main><footer><p>Rodap\xe9</p></footer>";
+}
+
+TEST_F(ReaderTest, ThePageOpensAtItsArticleAndAKeyReadsTheWholePage) {
+  Page("artigo.html", ArticlePage());
+  std::string statusArticle, statusWhole;
+  int lineAfterUp = -1;
+  Then([&] { statusArticle = PageRow(25); });
+  Type("a");
+  Then([&] { statusWhole = PageRow(25); });
+  Home();
+  Type("a");  // back to the article: reading goes to its start
+  Press(vk::kUp);
+  Then([&] { lineAfterUp = navelo::Reader.line; });
+  const Strings said = Read("artigo.html");
+  ASSERT_GE(said.size(), 3u);
+  EXPECT_EQ(Strings(said.begin(), said.begin() + 2), (Strings{"Gatos em casa", "Gatos em casa"})) << "the title, then the article's heading";
+  EXPECT_TRUE(said[2].starts_with("Um: o gato dom\xe9stico")) << said[2];
+  EXPECT_EQ(std::count(said.begin(), said.end(), "Compartilhar"), 0) << "the share bar inside the article is passed over";
+  EXPECT_EQ(std::count(said.begin(), said.end(), "Rodap\xe9"), 0);
+  const auto end = std::find(said.begin(), said.end(), "Fim do artigo.");
+  ASSERT_NE(end, said.end());
+  EXPECT_EQ(*(end + 1), "P\xe1gina inteira.");
+  EXPECT_EQ(*(end + 2), "Menu");
+  EXPECT_EQ(*(end + 3), "S\xf3 o artigo.");
+  EXPECT_EQ(*(end + 4), "em branco") << "Up from the article's start reaches what is above";
+  EXPECT_NE(statusArticle.find("  artigo  "), std::string::npos) << statusArticle;
+  EXPECT_NE(statusWhole.find("  p\xe1gina inteira  "), std::string::npos) << statusWhole;
+  EXPECT_EQ(lineAfterUp, 1);
+}
+
+TEST_F(ReaderTest, FormKeysReachTickChooseAndSendAndBackKeepsTheValues) {
+  Page("form.html",
+       "<title>Formul\xe1rio</title><form action='resposta.html'><p><input name='q' aria-label='Busca'></p>"
+       "<p><label><input type='checkbox' name='c'> Caixa</label></p>"
+       "<p><select name='s' aria-label='Cor'><option>Azul<option>Verde</select></p>"
+       "<p><input type='radio' name='r' value='1' aria-label='Um'> <input type='radio' name='r' value='2' aria-label='Dois' checked></p>"
+       "<p><input type='submit' value='Enviar'></p></form>");
+  Page("resposta.html", "<title>Resposta</title><p>Recebido.</p>");
+  std::string row;
+  const Strings said = Keys("form.html", [&] {
+    Home();
+    Type("f");
+    Type("x");
+    Type(" ");
+    Then([&] { row = PageRow(4); });
+    Type("c");
+    Type("\r");  // the options' menu
+    Press(vk::kDown);
+    Type("\r");
+    Type("r");
+    Type(" ");
+    Type("R");
+    Type("b");
+    Type("e");  // none below the button
+    Type("\r");
+    Char(8);
+  });
+  EXPECT_EQ(said, (Strings{"Busca, campo de edi\xe7\xe3o, vazio",
+                           "Busca, campo de edi\xe7\xe3o, vazio",
+                           "Caixa, caixa de sele\xe7\xe3o n\xe3o marcada",
+                           "caixa de sele\xe7\xe3o marcada",
+                           "Cor, caixa de combina\xe7\xe3o, Azul",
+                           "Verde",
+                           "Um, bot\xe3o de op\xe7\xe3o n\xe3o marcado",
+                           "bot\xe3o de op\xe7\xe3o marcado",
+                           "N\xe3o h\xe1 mais bot\xf5" "es de op\xe7\xe3o acima.",
+                           "Enviar, bot\xe3o",
+                           "N\xe3o h\xe1 mais campos de edi\xe7\xe3o abaixo.",
+                           "Enviando.",
+                           "Resposta", "Recebido.",
+                           "Formul\xe1rio", "Enviar, bot\xe3o"}));
+  EXPECT_EQ(row, "[x] Caixa");
+  // Back on the form, as it was left.
+  const auto& fields = navelo::Reader.document.fields;
+  ASSERT_EQ(fields.size(), 6u);
+  EXPECT_TRUE(fields[1].checked);
+  EXPECT_EQ(fields[2].selected, 1);
+  EXPECT_TRUE(fields[3].checked);
+  EXPECT_FALSE(fields[4].checked);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include "net/http.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <cctype>
 #include <string>
 #include <thread>
@@ -153,6 +155,34 @@ TEST_F(HttpTest, ProxyFromTheRequestOrTheEnvironment) {
   EXPECT_NE(response.error, net::HttpError::kNone);  // asked directly, and the name is unknown
   unsetenv("http_proxy");
   unsetenv("no_proxy");
+}
+
+TEST(HttpCookies, TheSessionsCookiesGoOnlyWithTheRequestsThatAskForThem) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/http-cookies-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/entrar.first") << "ok";
+  std::ofstream(dir + "/entrar.first.headers") << "Set-Cookie: sessao=xyz; Path=/";
+  testserver::StandInServer server(dir);
+  const auto cookieSent = [&](bool cookies) {
+    net::HttpRequest request;
+    request.url = server.Base() + "/echo";
+    request.cookies = cookies;
+    const auto echoed = nlohmann::json::parse(net::HttpFetch(request).body);
+    return echoed["headers"].value("cookie", std::string());
+  };
+  EXPECT_EQ(cookieSent(true), "") << "none kept yet";
+  net::HttpRequest login;
+  login.url = server.Base() + "/entrar";
+  login.cookies = true;
+  EXPECT_EQ(net::HttpFetch(login).status, 200);
+  EXPECT_EQ(cookieSent(true), "sessao=xyz");
+  EXPECT_EQ(cookieSent(false), "") << "a request that does not ask for the session's cookies";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PercentEncode, KeepsTheCharactersAsked) {
+  EXPECT_EQ(net::PercentEncode("/a b/c?d=1#e%20", "/?=#%"), "/a%20b/c?d=1#e%20");
+  EXPECT_EQ(net::PercentEncode(std::string("a\0b", 3), std::string("\0", 1)), "a%00b") << "a NUL byte is never kept";
 }
 
 TEST(UrlEncode, OnlyUnreservedBytesStay) {

@@ -19,8 +19,9 @@ Every other path is served from the fixture directory: the file is named after t
 (slashes as underscores, the leading one dropped, "index" for "/") and the page parameter,
 "<path>.<name><value>" for the first of pageno, offset, s and sroffset present in the query or
 the form body, else "<path>.first". Beside it, "<file>.status" may hold the status (default
-200), "<file>.type" the content type (default by extension of the path or JSON) and
-"<file>.delay" the seconds to wait before answering (a slow service, or one that never answers).
+200), "<file>.type" the content type (default by extension of the path or JSON), "<file>.headers"
+more header lines ("Set-Cookie: a=1", "Location: /x"), one a line, and "<file>.delay" the
+seconds to wait before answering (a slow service, or one that never answers).
 """
 import argparse
 import gzip
@@ -160,6 +161,12 @@ class Handler(BaseHTTPRequestHandler):
             with open(name + ".type") as f:
                 content_type = f.read().strip()
         extra = []
+        if os.path.isfile(name + ".headers"):
+            with open(name + ".headers") as f:
+                for line in f.read().splitlines():
+                    if ":" in line:
+                        key, value = line.split(":", 1)
+                        extra.append((key.strip(), value.strip()))
         if "gzip" in (self.headers.get("Accept-Encoding") or ""):
             content = gzip.compress(content)
             extra.append(("Content-Encoding", "gzip"))

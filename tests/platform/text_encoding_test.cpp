@@ -52,4 +52,13 @@ TEST(TextEncoding, ConverterStateDoesNotLeakBetweenCalls) {
   EXPECT_EQ(platform::Utf8ToCp1252("ok"), "ok");
 }
 
+TEST(TextEncoding, Utf8IsWrittenInANamedCharsetOrNotAtAll) {
+  EXPECT_EQ(platform::Utf8ToCharset("a\xc3\xa7\xc3\xa3o \xe2\x82\xac", "ISO-8859-15"), "a\xe7\xe3o \xa4");
+  EXPECT_EQ(platform::Utf8ToCharset("\xe6\x97\xa5", "ISO-8859-15"), std::nullopt) << "a character the set lacks";
+  EXPECT_EQ(platform::Utf8ToCharset("x", "NO-SUCH-CHARSET"), std::nullopt);
+  EXPECT_EQ(platform::Utf8ToCharset("a\xc3", "ISO-8859-1"), std::nullopt) << "not UTF-8";
+  // A set with shift states ends back in its initial one.
+  EXPECT_EQ(platform::Utf8ToCharset("\xe6\x97\xa5", "ISO-2022-JP"), "\x1b$BF|\x1b(B");
+}
+
 }  // namespace

@@ -134,6 +134,22 @@ TEST_F(FieldTest, BackspaceDeletesWithAnnouncementAndBeepsAtTheStart) {
   EXPECT_EQ(e.heard, (Sounds{"_97", "_98", "_DEL", "_98"}));
 }
 
+TEST_F(FieldTest, ASecretFieldShowsStarsAndSaysNoLetter) {
+  // Typed, reached and deleted characters click; reading, spelling or copying the text beeps.
+  Type("ab");
+  Press(vk::kLeft);
+  Press(vk::kF1, kCtrl);  // Ctrl+F1 would read the field
+  Char(3, kCtrl);         // Ctrl+C would copy it
+  Then([] { EXPECT_EQ(RowText(1).substr(0, 2), "**"); });
+  Type("\b\r");
+  TakeEvents();
+  std::string text;
+  EXPECT_EQ(ui::EditField(text, 1, 1, true, 20, 20, true), 13);
+  EXPECT_EQ(text, "b");
+  EXPECT_EQ(TakeEvents(), (Sounds{"click", "click", "click", "beep", "beep", "_DEL", "click"}));
+  EXPECT_EQ(RowText(1), "*");
+}
+
 TEST_F(FieldTest, ControlKeysClearPartsOfTheField) {
   struct Case {
     const char* name;

@@ -1,6 +1,7 @@
-// What a fetched body is (a page, plain text, or something to hand to another program) and
-// how its bytes become UTF-8 text: byte-order mark, the Content-Type's charset, a <meta>
-// charset near the start, or a guess between UTF-8 and Windows-1252.
+// The first stage of reading a page: what a fetched body is (a page, plain text, or something
+// to hand to another program), how its bytes become UTF-8 text (byte-order mark, the
+// Content-Type's charset, a <meta> charset near the start, or a guess between UTF-8 and
+// Windows-1252), and how the page's text becomes the program's Windows-1252.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -25,8 +26,20 @@ std::string DescribeType(std::string_view contentType, std::string_view body);
 // The charset a <meta> element in the first 1024 bytes declares, lower case; empty when none.
 std::string MetaCharset(std::string_view body);
 
-// The body as UTF-8 (malformed sequences as "?"). contentType may be empty.
-std::string DecodeBody(std::string_view body, std::string_view contentType, bool html);
+struct DecodedBody {
+  std::string text;     // UTF-8, malformed sequences as "?"
+  std::string charset;  // what the bytes were read as: "utf-8", "windows-1252", "utf-16le", ...
+};
+// The body as UTF-8. contentType may be empty.
+DecodedBody DecodeBody(std::string_view body, std::string_view contentType, bool html);
+
+// Text of a page (well-formed UTF-8) in the program's Windows-1252: invisible characters go, the
+// look-alikes the code page lacks become what they stand for (wide spaces a blank, hyphens and
+// the minus sign "-", the arrow "->"), control characters a blank, any other character "?".
+std::string PageText(std::string_view utf8);
+
+// Whether text starts with prefix, A-Z taken as a-z (prefix is lower case: "http://").
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // Malformed UTF-8 sequences replaced by "?".
 std::string RepairUtf8(std::string_view text);

@@ -1,4 +1,4 @@
-#include "navelo/page_text.h"
+#include "navelo/decode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -63,8 +63,39 @@ std::optional<std::string> Convert(std::string_view body, const std::string& cha
   return platform::CharsetToUtf8(body, charset);
 }
 
+// The length of the well-formed UTF-8 sequence at text[i], 0 when it is malformed (overlong
+// forms, surrogates and values past U+10FFFF included).
+size_t SequenceLength(std::string_view text, size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  if (b < 0x80) return 1;
+  size_t len = 0;
+  char32_t cp = 0;
+  if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
+  else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; }
+  else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; }
+  if (len == 0 || i + len > text.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0;
+  }
+  return len;
+}
 
 }  // namespace
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
 
 std::string MediaType(std::string_view contentType) {
   const size_t semicolon = contentType.find(';');
@@ -131,49 +162,84 @@ std::string MetaCharset(std::string_view body) {
   return "";
 }
 
-std::string DecodeBody(std::string_view body, std::string_view contentType, bool html) {
-  if (StartsWith(body, "\xef\xbb\xbf")) return RepairUtf8(body.substr(3));
+DecodedBody DecodeBody(std::string_view body, std::string_view contentType, bool html) {
+  if (StartsWith(body, "\xef\xbb\xbf")) return {RepairUtf8(body.substr(3)), "utf-8"};
   if (StartsWith(body, "\xff\xfe")) {
-    if (auto text = platform::CharsetToUtf8(body.substr(2), "UTF-16LE")) return *text;
+    if (auto text = platform::CharsetToUtf8(body.substr(2), "UTF-16LE")) return {*text, "utf-16le"};
   }
   if (StartsWith(body, "\xfe\xff")) {
-    if (auto text = platform::CharsetToUtf8(body.substr(2), "UTF-16BE")) return *text;
+    if (auto text = platform::CharsetToUtf8(body.substr(2), "UTF-16BE")) return {*text, "utf-16be"};
   }
   for (const std::string& charset : {CharsetParameter(contentType), html ? MetaCharset(body) : std::string()}) {
     // A page that declares UTF-16 in its own bytes cannot be UTF-16 (those bytes were readable).
     if (charset.starts_with("utf-16")) continue;
-    if (auto text = Convert(body, charset)) return *text;
+    if (auto text = Convert(body, charset)) {
+      if (MeansUtf8(charset)) return {*text, "utf-8"};
+      if (MeansWindows1252(charset)) return {*text, "windows-1252"};
+      return {*text, charset};
+    }
   }
   // Nothing declared: what is valid UTF-8 is taken as such, anything else is the old Western code page.
-  if (FirstMalformedUtf8(body) == std::string_view::npos) return std::string(body);
-  return platform::Cp1252ToUtf8(body);
+  if (FirstMalformedUtf8(body) == std::string_view::npos) return {std::string(body), "utf-8"};
+  return {platform::Cp1252ToUtf8(body), "windows-1252"};
 }
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at text[i], 0 when it is malformed (overlong
-// forms, surrogates and values past U+10FFFF included).
-size_t SequenceLength(std::string_view text, size_t i) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  if (b < 0x80) return 1;
-  size_t len = 0;
-  char32_t cp = 0;
-  if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
-  else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; }
-  else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; }
-  if (len == 0 || i + len > text.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    const auto c = static_cast<unsigned char>(text[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return 0;
-  }
-  return len;
+// The stand-in for one non-ASCII character of a page when the code page lacks it or it shows
+// nothing; nullptr when the character is converted as it is.
+const char* LookAlike(std::string_view sequence) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(sequence[i]); };
+  if (sequence.size() == 2 && byte(0) == 0xC2 && (byte(1) < 0xA0 || byte(1) == 0xAD)) return "";  // C1, soft hyphen
+  if (sequence.size() != 3) return nullptr;
+  const unsigned code = (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+  if ((code >= 0x200B && code <= 0x200F) || code == 0x2060 || code == 0xFEFF) return "";
+  if ((code >= 0x2000 && code <= 0x200A) || code == 0x202F || code == 0x205F || code == 0x3000) return " ";
+  if ((code >= 0x2010 && code <= 0x2012) || code == 0x2212) return "-";
+  if (code == 0x2192) return "->";
+  return nullptr;
+}
+
+char AsciiShown(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7F ? ' ' : c;
 }
 
 }  // namespace
+
+std::string PageText(std::string_view utf8) {
+  // Most text of a page is ASCII and needs no converter.
+  size_t firstHigh = 0;
+  while (firstHigh < utf8.size() && static_cast<unsigned char>(utf8[firstHigh]) < 0x80) ++firstHigh;
+  std::string ascii;
+  ascii.reserve(utf8.size());
+  for (size_t i = 0; i < firstHigh; ++i) ascii += AsciiShown(utf8[i]);
+  if (firstHigh == utf8.size()) return ascii;
+  // The rest: stand-ins put in, then one conversion by the platform's converter.
+  std::string prepared = std::move(ascii);
+  for (size_t i = firstHigh; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      prepared += AsciiShown(utf8[i++]);
+      continue;
+    }
+    const size_t length = SequenceLength(utf8, i);
+    if (length == 0) {  // not UTF-8 after all
+      prepared += '?';
+      ++i;
+      continue;
+    }
+    const std::string_view sequence = utf8.substr(i, length);
+    if (const char* shown = LookAlike(sequence)) {
+      prepared += shown;
+    } else {
+      prepared.append(sequence);
+    }
+    i += length;
+  }
+  return platform::Utf8ToCp1252(prepared);
+}
+
 
 size_t FirstMalformedUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {

@@ -1,0 +1,36 @@
+#include "navelo/dump.h"
+
+#include <cstdio>
+
+#include "navelo/fetch.h"
+#include "platform/log.h"
+#include "platform/text_encoding.h"
+
+namespace navelo {
+namespace {
+
+void WriteLine(std::FILE* stream, const std::string& text) {
+  const std::string utf8 = platform::Cp1252ToUtf8(text) + "\n";
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
+
+}  // namespace
+
+int DumpPage(const std::string& address, bool wholePage) {
+  const PageResult result = FetchPage(address);
+  if (!result.ok) {
+    WriteLine(stderr, "navelo: " + result.failure);
+    platform::LogLine("--dump " + result.address + ": " + result.failure + " (" + result.cause + ")");
+    return 1;
+  }
+  const Document& document = result.document;
+  WriteLine(stdout, PageTitle(document));
+  const int anchor = RowOfFragment(document, address);
+  for (int row = anchor >= 0 ? anchor : OpeningRow(document, !wholePage); row >= 0;
+       row = NextReadingRow(document, row, !wholePage)) {
+    WriteLine(stdout, document.lines[static_cast<size_t>(row)].text);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace navelo

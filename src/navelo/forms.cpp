@@ -1,0 +1,350 @@
+#include "navelo/forms.h"
+
+#include <algorithm>
+#include <optional>
+#include <random>
+
+#include "net/http.h"
+#include "platform/text_encoding.h"
+
+namespace navelo {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+bool IsUtf8Label(const std::string& label) { return label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8"; }
+
+bool IsWindows1252Label(const std::string& label) {
+  static const char* const kLabels[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
+                                        "latin1", "l1", "us-ascii", "ascii", "ansi_x3.4-1968"};
+  for (const char* known : kLabels) {
+    if (label == known) return true;
+  }
+  return false;
+}
+
+// The charset's canonical name when it is known, empty otherwise.
+std::string KnownCharset(const std::string& label) {
+  if (IsUtf8Label(label) || label.starts_with("utf-16")) return "utf-8";
+  if (IsWindows1252Label(label)) return "windows-1252";
+  if (label.empty() || !platform::Utf8ToCharset("", label)) return "";
+  return label;
+}
+
+bool BlocksImplicitSubmission(const Field& field) {
+  return field.kind == FieldKind::kText || field.kind == FieldKind::kPassword;
+}
+
+bool IsSubmitButton(const Field& field) {
+  return field.kind == FieldKind::kButton && (field.type == "submit" || field.type == "image");
+}
+
+// Line breaks as CR LF, as forms send them.
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The text a field sends, UTF-8: what the page gave while it is unchanged (nothing lost of the
+// characters Windows-1252 lacks), else what was typed.
+std::string SentText(const Field& field) {
+  if (field.text == field.initialText) {
+    if (field.kind == FieldKind::kTextArea) return field.value;
+    std::string value = field.value;
+    std::erase_if(value, [](char c) { return c == '\r' || c == '\n'; });
+    return value;
+  }
+  return platform::Cp1252ToUtf8(field.text);
+}
+
+std::string Scheme(std::string_view url) {
+  const size_t colon = url.find(':');
+  return colon == std::string_view::npos ? std::string() : Lower(url.substr(0, colon));
+}
+
+bool LocalPage(const Document& document) {
+  const std::string scheme = Scheme(document.address);
+  return scheme != "http" && scheme != "https";
+}
+
+Submission Refused(std::string failure, std::string cause) {
+  Submission submission;
+  submission.failure = std::move(failure);
+  submission.cause = std::move(cause);
+  return submission;
+}
+
+std::string MultipartName(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '"') out += "%22";
+    else if (c == '\r') out += "%0D";
+    else if (c == '\n') out += "%0A";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Boundary() {
+  std::random_device random;
+  static const char kHex[] = "0123456789abcdef";
+  std::string boundary = "----NaveloFormulario";
+  for (int i = 0; i < 16; ++i) boundary += kHex[random() % 16];
+  return boundary;
+}
+
+}  // namespace
+
+std::string FieldKindName(const Field& field) {
+  switch (field.kind) {
+    case FieldKind::kText:
+    case FieldKind::kTextArea: return "campo de edi\xe7\xe3o";
+    case FieldKind::kPassword: return "campo de senha";
+    case FieldKind::kCheckbox: return field.checked ? "caixa de sele\xe7\xe3o marcada" : "caixa de sele\xe7\xe3o n\xe3o marcada";
+    case FieldKind::kRadio: return field.checked ? "bot\xe3o de op\xe7\xe3o marcado" : "bot\xe3o de op\xe7\xe3o n\xe3o marcado";
+    case FieldKind::kSelect: return "caixa de combina\xe7\xe3o";
+    case FieldKind::kButton: return "bot\xe3o";
+    case FieldKind::kHidden: return "campo oculto";
+  }
+  return {};
+}
+
+std::string SpokenField(const Field& field) {
+  std::string spoken = field.label.empty() ? std::string() : field.label + ", ";
+  spoken += FieldKindName(field);
+  switch (field.kind) {
+    case FieldKind::kText:
+    case FieldKind::kTextArea: spoken += field.text.empty() ? ", vazio" : ", " + field.text; break;
+    case FieldKind::kPassword:
+      spoken += field.text.empty() ? ", vazio"
+                                   : ", " + std::to_string(field.text.size()) + (field.text.size() == 1 ? " caractere" : " caracteres");
+      break;
+    case FieldKind::kSelect:
+      if (field.selected >= 0 && static_cast<size_t>(field.selected) < field.options.size()) {
+        spoken += ", " + field.options[static_cast<size_t>(field.selected)].text;
+      }
+      break;
+    default: break;
+  }
+  if (field.disabled) spoken += ", indispon\xedvel";
+  return spoken;
+}
+
+std::string FormCharset(const Document& document, const Form& form) {
+  std::string label;
+  for (char c : form.acceptCharset + " ") {
+    if (c == ' ' || c == ',' || c == '\t') {
+      const std::string known = KnownCharset(Lower(label));
+      if (!known.empty()) return known;
+      label.clear();
+    } else {
+      label += c;
+    }
+  }
+  const std::string page = KnownCharset(Lower(document.charset));
+  return page.empty() ? "utf-8" : page;
+}
+
+std::string EncodeForForm(std::string_view utf8, const std::string& charset) {
+  if (charset == "utf-8") return std::string(utf8);
+  const bool windows1252 = charset == "windows-1252";
+  // The program's own code page has a converter at hand; "?" is what it makes of what it lacks.
+  const auto convert = [&](std::string_view text) -> std::optional<std::string> {
+    if (!windows1252) return platform::Utf8ToCharset(text, charset);
+    std::string converted = platform::Utf8ToCp1252(text);
+    if (std::count(converted.begin(), converted.end(), '?') != std::count(text.begin(), text.end(), '?')) return std::nullopt;
+    return converted;
+  };
+  if (auto whole = convert(utf8)) return *whole;
+  // Character by character: those the charset lacks as numeric references.
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    length = std::min(length, utf8.size() - i);
+    const std::string_view character = utf8.substr(i, length);
+    if (auto encoded = convert(character)) {
+      out += *encoded;
+    } else {
+      char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+      for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+      out += "&#" + std::to_string(static_cast<unsigned long>(code)) + ";";
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string UrlEncodedForm(const std::vector<std::pair<std::string, std::string>>& entries) {
+  const auto encode = [](std::string_view bytes) {
+    std::string encoded = net::PercentEncode(bytes, "*");
+    std::string out;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+      if (encoded.compare(i, 3, "%20") == 0) {
+        out += '+';
+        i += 2;
+      } else {
+        out += encoded[i];
+      }
+    }
+    return out;
+  };
+  std::string body;
+  for (const auto& [name, value] : entries) {
+    if (!body.empty()) body += '&';
+    body += encode(name) + "=" + encode(value);
+  }
+  return body;
+}
+
+std::vector<std::pair<std::string, std::string>> FormEntries(const Document& document, int form, int submitter,
+                                                             const std::string& charset) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  const auto add = [&](const std::string& name, std::string_view value) {
+    entries.emplace_back(EncodeForForm(name, charset), EncodeForForm(value, charset));
+  };
+  for (size_t i = 0; i < document.fields.size(); ++i) {
+    const Field& field = document.fields[i];
+    if (field.form != form || field.disabled) continue;
+    if (field.kind == FieldKind::kButton) {
+      if (static_cast<int>(i) != submitter) continue;
+      if (field.type == "image") {
+        const std::string prefix = field.name.empty() ? std::string() : field.name + ".";
+        add(prefix + "x", "0");
+        add(prefix + "y", "0");
+      } else if (!field.name.empty()) {
+        add(field.name, field.value);
+      }
+      continue;
+    }
+    if (field.name.empty()) continue;
+    switch (field.kind) {
+      case FieldKind::kCheckbox:
+      case FieldKind::kRadio:
+        if (field.checked) add(field.name, field.value);
+        break;
+      case FieldKind::kSelect:
+        if (field.selected >= 0 && static_cast<size_t>(field.selected) < field.options.size() &&
+            !field.options[static_cast<size_t>(field.selected)].disabled) {
+          add(field.name, field.options[static_cast<size_t>(field.selected)].value);
+        }
+        break;
+      case FieldKind::kHidden:
+        add(field.name, Lower(field.name) == "_charset_" ? charset : field.value);
+        break;
+      case FieldKind::kTextArea: add(field.name, WithCrLf(SentText(field))); break;
+      default: add(field.name, SentText(field)); break;
+    }
+  }
+  return entries;
+}
+
+Submission BuildSubmission(const Document& document, int form, int submitter) {
+  if (form < 0 || static_cast<size_t>(form) >= document.forms.size()) {
+    return Refused("Este campo n\xe3o pertence a um formul\xe1rio.", "no form");
+  }
+  const Form& target = document.forms[static_cast<size_t>(form)];
+  const Field* button = submitter >= 0 ? &document.fields[static_cast<size_t>(submitter)] : nullptr;
+  const std::string action = button && button->hasAction ? button->action : target.action;
+  const std::string method = button && !button->method.empty() ? button->method : target.method;
+  const std::string enctype = button && !button->enctype.empty() ? button->enctype : target.enctype;
+  const std::string scheme = Scheme(action);
+  if (scheme == "javascript") {
+    return Refused("Este formul\xe1rio precisa de JavaScript, que o Navelo n\xe3o executa.", "javascript: action");
+  }
+  if (action.empty()) return Refused("O endere\xe7o deste formul\xe1rio \xe9 inv\xe1lido.", "action cannot be resolved");
+  if (scheme == "file" && !LocalPage(document)) {
+    return Refused("Este formul\xe1rio leva a um arquivo do computador: n\xe3o foi enviado.",
+                   "file: action on a web page");
+  }
+  if (scheme != "http" && scheme != "https" && scheme != "file") {
+    return Refused("Este formul\xe1rio leva a um endere\xe7o que n\xe3o \xe9 de uma p\xe1gina: n\xe3o foi enviado.",
+                   scheme + ": action");
+  }
+
+  const std::string charset = FormCharset(document, target);
+  const auto entries = FormEntries(document, form, submitter, charset);
+  Submission submission;
+  submission.ok = true;
+  for (const Field& field : document.fields) {
+    if (field.form == form && field.kind == FieldKind::kPassword && !field.text.empty()) submission.secret = true;
+  }
+  if (method == "post" && scheme != "file") {
+    submission.method = "POST";
+    submission.url = action.substr(0, action.find('#'));
+    if (enctype == "multipart/form-data") {
+      const std::string boundary = Boundary();
+      for (const auto& [name, value] : entries) {
+        submission.body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + MultipartName(name) +
+                           "\"\r\n\r\n" + WithCrLf(value) + "\r\n";
+      }
+      submission.body += "--" + boundary + "--\r\n";
+      submission.contentType = "multipart/form-data; boundary=" + boundary;
+    } else if (enctype == "text/plain") {
+      for (const auto& [name, value] : entries) submission.body += name + "=" + value + "\r\n";
+      submission.contentType = "text/plain; charset=" + charset;
+    } else {
+      submission.body = UrlEncodedForm(entries);
+      submission.contentType = "application/x-www-form-urlencoded";
+    }
+    return submission;
+  }
+  // GET (and a local page's own forms): the entries are the action's query, the fragment kept.
+  const size_t hash = action.find('#');
+  const std::string fragment = hash == std::string::npos ? std::string() : action.substr(hash);
+  const std::string withoutFragment = action.substr(0, hash);
+  submission.url = withoutFragment.substr(0, withoutFragment.find('?')) + "?" + UrlEncodedForm(entries) + fragment;
+  return submission;
+}
+
+bool SendsOnEnter(const Document& document, int field, int& submitter) {
+  submitter = -1;
+  const int form = document.fields[static_cast<size_t>(field)].form;
+  if (form < 0) return false;
+  int blocking = 0;
+  for (size_t i = 0; i < document.fields.size(); ++i) {
+    const Field& other = document.fields[i];
+    if (other.form != form) continue;
+    if (IsSubmitButton(other)) {
+      submitter = static_cast<int>(i);
+      return !other.disabled;
+    }
+    blocking += BlocksImplicitSubmission(other);
+  }
+  return blocking == 1;
+}
+
+void ResetForm(Document& document, int form) {
+  for (Field& field : document.fields) {
+    if (field.form != form || form < 0) continue;
+    field.text = field.initialText;
+    field.checked = field.initialChecked;
+    field.selected = field.initialSelected;
+  }
+}
+
+void CheckRadio(Document& document, int index) {
+  Field& chosen = document.fields[static_cast<size_t>(index)];
+  if (!chosen.name.empty()) {
+    for (Field& field : document.fields) {
+      if (field.kind == FieldKind::kRadio && field.form == chosen.form && field.name == chosen.name) field.checked = false;
+    }
+  }
+  chosen.checked = true;
+}
+
+}  // namespace navelo

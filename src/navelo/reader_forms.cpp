@@ -1,0 +1,229 @@
+// The reader's form keys: going from field to field, editing, ticking, choosing, and sending.
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "navelo/fetch.h"
+#include "navelo/forms.h"
+#include "navelo/reader_internal.h"
+#include "platform/log.h"
+#include "speech/speak.h"
+#include "ui/editor.h"
+#include "ui/menu.h"
+
+namespace navelo::internal {
+namespace {
+
+constexpr uint8_t kStatusAttr = 0x30;
+constexpr uint8_t kTextAttr = 0x07;
+constexpr int kPromptWidth = 30;
+
+bool OfKind(const Field& field, char kind) {
+  switch (kind) {
+    case 'e': return field.kind == FieldKind::kText || field.kind == FieldKind::kPassword || field.kind == FieldKind::kTextArea;
+    case 'x': return field.kind == FieldKind::kCheckbox;
+    case 'c': return field.kind == FieldKind::kSelect;
+    case 'r': return field.kind == FieldKind::kRadio;
+    case 'b': return field.kind == FieldKind::kButton;
+    default: return true;
+  }
+}
+
+const char* KindPlural(char kind) {
+  switch (kind) {
+    case 'e': return "campos de edi\xe7\xe3o";
+    case 'x': return "caixas de sele\xe7\xe3o";
+    case 'c': return "caixas de combina\xe7\xe3o";
+    case 'r': return "bot\xf5" "es de op\xe7\xe3o";
+    case 'b': return "bot\xf5" "es";
+    default: return "campos de formul\xe1rio";
+  }
+}
+
+std::string OneLineText(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+Field& FieldAt(int index) { return Reader.document.fields[static_cast<size_t>(index)]; }
+
+void SaySent(const Submission& submission, const PageResult& result) {
+  // A password sent with GET stands in the address: it is never shown, spoken or logged.
+  const std::string where = submission.secret ? submission.url.substr(0, submission.url.find('?')) : submission.url;
+  platform::LogLine("form " + submission.method + " " + where + ": " + result.failure + " (" + result.cause + ")");
+  if (result.notText && !submission.secret) Reader.notTextAddress = result.address;
+  SayFailure(result.failure);
+}
+
+void SendForm(int form, int submitter) {
+  const Submission submission = BuildSubmission(Reader.document, form, submitter);
+  if (!submission.ok) {
+    platform::LogLine("form not sent: " + submission.cause);
+    SayFailure(submission.failure);
+    return;
+  }
+  WriteStatus("Enviando o formul\xe1rio...");
+  Say("Enviando.");
+  PageResult result = FetchSubmission(submission);
+  if (!result.ok) return SaySent(submission, result);
+  if (submission.secret) result.document.address = result.address.substr(0, result.address.find('?'));
+  ArriveAt(std::move(result), "");
+}
+
+void EditTextField(int index) {
+  Field& field = FieldAt(index);
+  const int maxLength = field.maxLength > 0 ? std::min(field.maxLength, ui::kMaxFieldLength) : ui::kMaxFieldLength;
+  std::string text = field.text;
+  if (field.kind == FieldKind::kTextArea) std::replace(text.begin(), text.end(), '\n', ' ');
+  if (static_cast<int>(text.size()) > ui::kMaxFieldLength) {
+    SayFailure("O texto deste campo \xe9 longo demais para o editor.");
+    return;
+  }
+  std::string prompt = field.label.empty() ? FieldKindName(field) : field.label;
+  if (prompt.size() > kPromptWidth) prompt.resize(kPromptWidth);
+  prompt += ": ";
+  WriteAt(kStatusRow, prompt, kStatusAttr);
+  Say(field.kind == FieldKind::kPassword ? "Digite a senha." : "Edi\xe7\xe3o.");
+  console::TextAttr = kStatusAttr;
+  const int key = ui::EditField(text, static_cast<int>(prompt.size()) + 1, kStatusRow, true,
+                                console::ScreenCols - static_cast<int>(prompt.size()), maxLength,
+                                field.kind == FieldKind::kPassword);
+  console::TextAttr = kTextAttr;
+  // Whatever ended the editing, what was typed stays (Esc too, as in a browser).
+  if (field.kind != FieldKind::kTextArea || text != OneLineText(field.text)) field.text = text;
+  Reader.field = index;
+  RefreshAfterFieldChange();
+  int submitter = -1;
+  if (key == kEnter && field.kind != FieldKind::kTextArea && SendsOnEnter(Reader.document, index, submitter)) {
+    SendForm(field.form, submitter);
+    return;
+  }
+  if (key == kTab) {
+    NextField('f', !console::ShiftDown());
+    return;
+  }
+  Field unnamed = FieldAt(index);
+  unnamed.label.clear();
+  Say(SpokenField(unnamed));
+}
+
+void ChooseOption(int index) {
+  Field& field = FieldAt(index);
+  if (field.options.empty()) {
+    SayFailure("Esta caixa de combina\xe7\xe3o n\xe3o tem op\xe7\xf5" "es.");
+    return;
+  }
+  for (int row = kFirstTextRow; row <= kStatusRow; ++row) WriteAt(row, "", kTextAttr);
+  console::TextAttr = kTextAttr;
+  ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
+  for (const FieldOption& option : field.options) {
+    ui::MenuAddOption(menu, "", option.disabled ? option.text + " (indispon\xedvel)" : option.text);
+  }
+  const int chosen = ui::MenuSelect(menu, field.selected >= 0 ? field.selected + 1 : 1);
+  Reader.field = index;
+  if (chosen > 0 && field.options[static_cast<size_t>(chosen - 1)].disabled) {
+    RefreshAfterFieldChange();
+    SayFailure("Esta op\xe7\xe3o est\xe1 indispon\xedvel.");
+    return;
+  }
+  if (chosen > 0) field.selected = chosen - 1;
+  RefreshAfterFieldChange();
+  if (field.selected >= 0) Say(field.options[static_cast<size_t>(field.selected)].text);
+}
+
+}  // namespace
+
+void NextField(char kind, bool forward) {
+  const std::vector<Field>& fields = Reader.document.fields;
+  int line = Reader.line;
+  int column = 0;
+  if (Reader.field >= 0 && fields[static_cast<size_t>(Reader.field)].line == Reader.line) {
+    column = fields[static_cast<size_t>(Reader.field)].column;
+  } else if (Reader.link >= 0 && Reader.document.links[static_cast<size_t>(Reader.link)].line == Reader.line) {
+    column = Reader.document.links[static_cast<size_t>(Reader.link)].column;
+  }
+  int found = -1;
+  bool any = false;
+  // Fields are in document order, and so are their rows.
+  if (forward) {
+    for (size_t i = 0; i < fields.size() && found < 0; ++i) {
+      const Field& field = fields[i];
+      if (field.line < 0 || !OfKind(field, kind)) continue;
+      any = true;
+      if (field.line > line || (field.line == line && field.column > column)) found = static_cast<int>(i);
+    }
+  } else {
+    for (size_t i = fields.size(); i-- > 0 && found < 0;) {
+      const Field& field = fields[i];
+      if (field.line < 0 || !OfKind(field, kind)) continue;
+      any = true;
+      if (field.line < line || (field.line == line && column > 0 && field.column < column)) found = static_cast<int>(i);
+    }
+  }
+  if (found < 0) {
+    speech::PlayBeep();
+    const std::string plural = KindPlural(kind);
+    Say(!any ? "Esta p\xe1gina n\xe3o tem " + plural + "."
+             : "N\xe3o h\xe1 mais " + plural + (forward ? " abaixo." : " acima."));
+    return;
+  }
+  MoveTo(fields[static_cast<size_t>(found)].line, -1, found);
+  Say(SpokenField(fields[static_cast<size_t>(found)]));
+}
+
+int FieldToActOn() {
+  const Document& document = Reader.document;
+  if (Reader.field >= 0 && document.fields[static_cast<size_t>(Reader.field)].line == Reader.line) return Reader.field;
+  if (document.lines.empty()) return -1;
+  const Line& line = document.lines[static_cast<size_t>(Reader.line)];
+  return line.fields.empty() ? -1 : line.fields.front().field;
+}
+
+bool ToggleField(int index) {
+  Field& field = FieldAt(index);
+  if (field.kind != FieldKind::kCheckbox && field.kind != FieldKind::kRadio) return false;
+  if (field.disabled) {
+    SayFailure(SpokenField(field));
+    return true;
+  }
+  if (field.kind == FieldKind::kCheckbox) {
+    field.checked = !field.checked;
+  } else {
+    CheckRadio(Reader.document, index);
+  }
+  Reader.field = index;
+  RefreshAfterFieldChange();
+  Say(FieldKindName(FieldAt(index)));
+  return true;
+}
+
+void ActivateField(int index) {
+  Field& field = FieldAt(index);
+  if (field.disabled) {
+    SayFailure(SpokenField(field));
+    return;
+  }
+  switch (field.kind) {
+    case FieldKind::kText:
+    case FieldKind::kPassword:
+    case FieldKind::kTextArea: EditTextField(index); break;
+    case FieldKind::kCheckbox:
+    case FieldKind::kRadio: ToggleField(index); break;
+    case FieldKind::kSelect: ChooseOption(index); break;
+    case FieldKind::kButton:
+      if (field.type == "reset") {
+        ResetForm(Reader.document, field.form);
+        Reader.field = index;
+        RefreshAfterFieldChange();
+        Say("Formul\xe1rio redefinido.");
+      } else if (field.type == "button") {
+        SayFailure("Este bot\xe3o precisa de JavaScript, que o Navelo n\xe3o executa.");
+      } else {
+        SendForm(field.form, index);
+      }
+      break;
+    case FieldKind::kHidden: break;
+  }
+}
+
+}  // namespace navelo::internal
