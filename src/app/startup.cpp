@@ -9,6 +9,7 @@
 #include "app/search.h"
 #include "app/search_services.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "net/tcp.h"
@@ -93,7 +94,7 @@ void SearchOnce() {
     if (console::ReadKey() != ui::kSettingsKey) break;
     OpenSettings(row);
   }
-  if (key == 27) {
+  if (key == console::keycode::kEsc) {
     SayMessage("QBDESIST", 1);
     return;
   }

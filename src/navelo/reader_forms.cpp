@@ -94,11 +94,11 @@ void EditTextField(int index) {
   Reader.field = index;
   RefreshAfterFieldChange();
   int submitter = -1;
-  if (key == kEnter && field.kind != FieldKind::kTextArea && SendsOnEnter(Reader.document, index, submitter)) {
+  if (key == code::kEnter && field.kind != FieldKind::kTextArea && SendsOnEnter(Reader.document, index, submitter)) {
     SendForm(field.form, submitter);
     return;
   }
-  if (key == kTab) {
+  if (key == code::kTab) {
     NextField('f', !console::ShiftDown());
     return;
   }

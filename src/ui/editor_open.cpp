@@ -1,11 +1,10 @@
 // Opening the address or file under the editor's cursor (F12), and telephone tones (Ctrl+\).
 #include <string>
-#include <vector>
 
 #include "console/keyboard.h"
 #include "console/text.h"
+#include "launcher/launcher.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "ui/editor.h"
 #include "settings/ini.h"
 #include "speech/speak.h"
@@ -17,8 +16,6 @@ namespace {
 
 // Marks that surround a word without belonging to it: the same set at both ends.
 constexpr std::string_view kItemMarks = " \"(*-.<=>[_{";
-// What opens a file or address when no program is configured for it: the desktop's handler.
-constexpr const char* kDesktopOpener = "xdg-open";
 
 bool IsAbsolute(std::string_view path) {
   const bool drive = path.size() >= 2 && path[1] == ':' && console::IsAsciiLetter(path[0]);
@@ -51,11 +48,10 @@ std::string ItemUnderCursor(const EditorField& f) {
 void OpenItem(const std::string& item) {
   const std::string dir = platform::CurrentDirectory();
   std::string program;
-  std::vector<std::string> parameters;
+  std::string parameters;
   if (item.starts_with("http://") || item.starts_with("https://") || item.starts_with("www.")) {
     program = settings::ReadIniValue("KALIMO", "PROG.HTM");
-    if (program.empty()) program = kDesktopOpener;
-    parameters.push_back(item);
+    parameters = item;
   } else {
     const std::string ext = Extension(item);
     if (ext == "EXE" || ext == "COM") {
@@ -63,14 +59,11 @@ void OpenItem(const std::string& item) {
       program = IsAbsolute(item) ? item : dir + (separated ? "" : "/") + item;
     } else {
       program = settings::ReadIniValue("KALIMO", "PROG." + ext);
-      if (program.empty()) program = kDesktopOpener;
-      parameters.push_back(item);
+      parameters = item;
     }
   }
-  speech::WaitWhileSpeechBusy();
-  platform::ProcessOptions options;
-  options.workingDirectory = dir;
-  platform::StartProcess(program, parameters, options);  // a failure stays silent
+  if (program.empty()) program = launcher::kDesktopOpener;
+  launcher::RunProgramAndWait(program, dir, parameters);  // a failure stays silent
   speech::WaitWhileSpeechBusy();
 }
 

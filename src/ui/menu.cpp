@@ -5,6 +5,7 @@
 
 #include "console/braille.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "platform/messages.h"
@@ -12,6 +13,8 @@
 
 namespace ui {
 namespace {
+
+namespace code = console::keycode;
 
 constexpr int kOptionColour = 15;   // white
 constexpr int kCurrentColour = 14;  // yellow
@@ -25,11 +28,6 @@ struct Selection {
   int Count() const { return static_cast<int>(menu.options.size()); }
   const MenuOption& Option(int c) const { return menu.options[static_cast<size_t>(c - 1)]; }
   int ScreenRowOf(int c) const { return menu.row + c - top; }
-};
-
-struct MenuKey {
-  uint8_t key = kBlank;
-  uint8_t extended = kBlank;
 };
 
 // Characters of a row that fit: the width, and never past the window's right edge (a longer
@@ -71,11 +69,9 @@ void WriteCurrentOption(const Selection& selection, int c) {
   console::GotoXY(selection.menu.column, y);
 }
 
-MenuKey ReadMenuKey() {
-  MenuKey read;
-  read.key = console::ReadKey();
+console::KeyEvent ReadMenuKey() {
+  const console::KeyEvent read = console::ReadKeyEvent();
   speech::StopSpeech();  // the previous option's speech ends at once
-  if (read.key == 0) read.extended = console::ReadKey();
   return read;
 }
 
@@ -102,7 +98,7 @@ void WaitForKeyWithoutTaking() {
 }
 
 void SayOption(const MenuOption& option, uint8_t extended) {
-  if (extended == 77) {
+  if (extended == code::kRight) {
     speech::SpellText(option.text);
   } else if (speech::RecordedExists(option.key)) {
     speech::PlayRecorded(option.key);
@@ -132,7 +128,7 @@ int MenuSelect(Menu& menu, int initial) {
   menu.lastChoice.clear();
   int c = initial;
   bool done = false;
-  MenuKey read;
+  console::KeyEvent read{kBlank, kBlank};  // no key yet: changes nothing, says the option
 
   DrawAllOptions(selection);
   MakeVisible(selection, c);
@@ -145,20 +141,20 @@ int MenuSelect(Menu& menu, int initial) {
       WriteCurrentOption(selection, c);  // its highlight is taken away
     }
 
-    const bool confirmOrLeave = read.key == 13 || read.key == 27;
+    const bool confirmOrLeave = read.key == code::kEnter || read.key == code::kEsc;
     if (read.key == 0) {
       switch (read.extended) {
-        case 72: c -= 1; break;                // Up
-        case 80: c += 1; break;                // Down
-        case 71: case 132: c = 1; break;       // Home, Ctrl+PgUp
-        case 79: case 118: c = count; break;   // End, Ctrl+PgDn
-        case 73: c -= 10; break;               // PgUp
-        case 81: c += 10; break;               // PgDn
-        default: break;                        // the right arrow (77) among them
+        case code::kUp: c -= 1; break;
+        case code::kDown: c += 1; break;
+        case code::kHome: case code::kCtrlPageUp: c = 1; break;
+        case code::kEnd: case code::kCtrlPageDown: c = count; break;
+        case code::kPageUp: c -= 10; break;
+        case code::kPageDown: c += 10; break;
+        default: break;  // the right arrow among them
       }
     } else if (confirmOrLeave) {
       done = true;
-    } else if (read.key == 223) {
+    } else if (read.key == code::kSharpS) {
       WaitForKeyWithoutTaking();
     } else if (StartsLetterSearch(read.key)) {
       c = LetterSearch(selection, c, read.key);
@@ -181,7 +177,7 @@ int MenuSelect(Menu& menu, int initial) {
   }
 
   int result = 0;
-  if (c >= 1 && c <= count && read.key != 27) {
+  if (c >= 1 && c <= count && read.key != code::kEsc) {
     console::TextColor(kCurrentColour);
     WriteCurrentOption(selection, c);
     console::TextColor(kOptionColour);

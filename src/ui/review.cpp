@@ -4,6 +4,7 @@
 
 #include "console/braille.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "speech/speak.h"
@@ -21,15 +22,7 @@ using console::ScreenRows;
 constexpr int kPastLastColumn = ScreenCols + 1;
 constexpr uint8_t kBlank = ' ';
 
-// Key codes as the key queue gives them: plain bytes, then the codes after a 0.
-enum : int {
-  kCtrlC = 3, kBackspace = 8, kTab = 9, kCtrlK = 11, kCtrlL = 12, kEnter = 13, kEsc = 27, kSpace = 32,
-};
-enum : int {
-  kF1 = 59, kF5 = 63, kF6 = 64, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-  kDown = 80, kPgDn = 81, kCtrlF1 = 94, kCtrlF5 = 98, kCtrlLeft = 115, kCtrlRight = 116, kCtrlPgDn = 118,
-  kCtrlPgUp = 132,
-};
+namespace code = console::keycode;
 
 struct Position {
   int row = 1;
@@ -219,12 +212,11 @@ void Search() {
   speech::Speak("Qual texto");
   ReviewSearchText.clear();
   for (;;) {
-    const uint8_t key = console::ReadKey();
-    if (key == kEsc) return;
-    if (key == kEnter) break;
-    if (key == 0) {
-      console::ReadKey();  // an extended key is no part of a text
-    } else if (key == kBackspace) {
+    const uint8_t key = console::ReadKeyEvent().key;  // an extended key (0) is no part of a text
+    if (key == code::kEsc) return;
+    if (key == code::kEnter) break;
+    if (key == 0) continue;
+    if (key == code::kBackspace) {
       if (!ReviewSearchText.empty()) {
         const uint8_t removed = static_cast<uint8_t>(ReviewSearchText.back());
         speech::PlayRecorded("_DEL");
@@ -243,9 +235,8 @@ void GoToRowAndColumn() {
   speech::Speak("Entre linha e coluna");
   int digits[4];
   for (int& digit : digits) {
-    const uint8_t key = console::ReadKey();
-    if (key < '0' || key > '9') {
-      if (key == 0) console::ReadKey();
+    const uint8_t key = console::ReadKeyEvent().key;
+    if (!console::IsAsciiDigit(key)) {
       speech::PlayBeep();
       speech::PlayBeep();
       return;
@@ -292,9 +283,7 @@ void CopyScreen() {
 void ReadingCommand(uint8_t first) {
   first = console::UpperAscii(first);
   if (first == 'L') first = 'T';
-  uint8_t second = console::ReadKey();
-  if (second == 0) console::ReadKey();
-  second = console::UpperAscii(second);
+  const uint8_t second = console::UpperAscii(console::ReadKeyEvent().key);
   if ((first != 'I' && first != 'T' && first != 'F') || (second != 'T' && second != 'L' && second != 'C')) {
     BeepClickBeep();
     return;
@@ -320,22 +309,22 @@ void ReadingCommand(uint8_t first) {
 void ExtendedKey(int code) {
   Position& at = review.at;
   switch (code) {
-    case kUp:
+    case code::kUp:
       --at.row;
       at.column = 1;
       if (at.row >= 1) ReadRow();  // above the first row the clamp beeps
       break;
-    case kDown:
+    case code::kDown:
       ++at.row;
       at.column = 1;
       speech::PlayClick();
       if (at.row <= ScreenRows) ReadRow();
       break;
-    case kPgUp: at = {1, 1}; ReadRow(); break;
-    case kPgDn: at = {ScreenRows, 1}; ReadRow(); break;
-    case kHome: at.column = 1; break;
-    case kEnd: GoToEndOfRow(); break;
-    case kLeft:
+    case code::kPageUp: at = {1, 1}; ReadRow(); break;
+    case code::kPageDown: at = {ScreenRows, 1}; ReadRow(); break;
+    case code::kHome: at.column = 1; break;
+    case code::kEnd: GoToEndOfRow(); break;
+    case code::kLeft:
       if (at.column > 1) {
         speech::SayLetter(CharAt(at.column - 1, at.row));
       } else {
@@ -343,34 +332,34 @@ void ExtendedKey(int code) {
       }
       --at.column;
       break;
-    case kRight:
+    case code::kRight:
       speech::SayLetter(CharHere());  // a blank past the last column
       ++at.column;
       break;
-    case kF1:
+    case code::kF1:
       if (!(console::KeyPressed() && speech::SynthActive)) ReadWordAtPosition();
       if (at.column >= ScreenCols) {
         speech::PlayClick();
         GoToEndOfRow();
       }
       break;
-    case kCtrlLeft: PreviousWord(); break;
-    case kCtrlRight: NextWord(); break;
-    case console::kRoutingCode:
+    case code::kCtrlLeft: PreviousWord(); break;
+    case code::kCtrlRight: NextWord(); break;
+    case code::kBrailleRouting:
       // A braille display's routing key: the position goes to the character under it.
       at.column = console::LastBrailleRouting().index + 1;
       speech::SayLetter(CharHere());
       break;
-    case kCtrlF1: {
+    case code::kCtrlF1: {
       const Field field = FieldAtPosition();
       ReadRange(at.row, field.first, at.row, field.last, true);
       break;
     }
-    case kF5: Search(); break;
-    case kCtrlF5: SearchAgain(); break;
-    case kF6: GoToRowAndColumn(); break;
-    case kCtrlPgUp: FirstLetterOfScreen(); ReadRow(); break;
-    case kCtrlPgDn: LastLetterOfScreen(); ReadRow(); break;
+    case code::kF5: Search(); break;
+    case code::kCtrlF5: SearchAgain(); break;
+    case code::kF6: GoToRowAndColumn(); break;
+    case code::kCtrlPageUp: FirstLetterOfScreen(); ReadRow(); break;
+    case code::kCtrlPageDown: LastLetterOfScreen(); ReadRow(); break;
     default: BeepClickBeep(); break;
   }
 }
@@ -378,17 +367,17 @@ void ExtendedKey(int code) {
 void PlainKey(uint8_t key) {
   Position& at = review.at;
   switch (key) {
-    case kBackspace: ExtendedKey(kLeft); break;
-    case kTab: NextField(); break;
-    case kSpace: ReadRow(); break;
-    case kEnter:
+    case code::kBackspace: ExtendedKey(code::kLeft); break;
+    case code::kTab: NextField(); break;
+    case code::kSpace: ReadRow(); break;
+    case code::kEnter:
       ++at.row;
       at.column = 1;
       speech::PlayClick();
       break;
-    case kCtrlC: CopyScreen(); break;
-    case kCtrlK:
-    case kCtrlL: speech::Speak(std::to_string(at.row) + " " + std::to_string(at.column)); break;
+    case code::kCtrlC: CopyScreen(); break;
+    case code::kCtrlK:
+    case code::kCtrlL: speech::Speak(std::to_string(at.row) + " " + std::to_string(at.column)); break;
     default:
       if (console::IsAsciiLetter(key)) {
         ReadingCommand(key);
@@ -434,14 +423,15 @@ void ScreenReview() {
   uint8_t key = 0;
   do {
     console::GotoXY(review.at.column, review.at.row);
-    key = console::ReadKey();
+    const console::KeyEvent read = console::ReadKeyEvent();
+    key = read.key;
     if (key == 0) {
-      ExtendedKey(console::ReadKey());
-    } else if (key != kEsc) {
+      ExtendedKey(read.extended);
+    } else if (key != code::kEsc) {
       PlainKey(key);
     }
     ClampPosition();
-  } while (key != kEsc);
+  } while (key != code::kEsc);
   speech::PlayBeep();
   speech::PlayBeep();
   console::GotoXY(saved.column, saved.row);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/text.h"
 #include "settings/ini.h"
 #include "settings/ini_write.h"
@@ -109,7 +110,7 @@ bool AskAddress(int row, std::string& address) {
   SayLine("Endere\xE7o do SearXNG? ");
   int endingKey = 0;
   address = console::TrimBlanks(ReadLineEcho(endingKey, address));
-  return endingKey != 27 && !address.empty();
+  return endingKey != console::keycode::kEsc && !address.empty();
 }
 
 bool AskKey(int row, std::string& key) {

@@ -19,6 +19,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "ui/editor_fixture.h"
+#include "launcher/launcher.h"
 #include "launcher/recorded.h"
 #include "platform/headless_backend.h"
 
@@ -436,19 +437,19 @@ TEST_F(BrowseTest, DefaultBrowserIsTheDesktopHandlerForPagesAndTheProbeFileNever
     SCOPED_TRACE(c.exec);
     fs::remove(root_ + "/config/mimeapps.list");
     if (!c.exec.empty()) DefaultBrowser(c.exec);
-    EXPECT_EQ(app::FindDefaultBrowser(), c.program);
+    EXPECT_EQ(launcher::FindDefaultBrowser(), c.program);
     EXPECT_FALSE(fs::exists(tmp_ + "/htmpl.htm"));
   }
 
   // A stale probe of ours is replaced and removed; a link planted there is not followed.
   DefaultBrowser(plain + " %u");
   std::ofstream(tmp_ + "/htmpl.htm") << "velho";
-  EXPECT_EQ(app::FindDefaultBrowser(), plain);
+  EXPECT_EQ(launcher::FindDefaultBrowser(), plain);
   EXPECT_FALSE(fs::exists(tmp_ + "/htmpl.htm"));
 
   std::ofstream(root_ + "/alvo.txt") << "conte\xFA" "do";
   fs::create_symlink(root_ + "/alvo.txt", tmp_ + "/htmpl.htm");
-  EXPECT_EQ(app::FindDefaultBrowser(), "");
+  EXPECT_EQ(launcher::FindDefaultBrowser(), "");
   std::ifstream target(root_ + "/alvo.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), std::istreambuf_iterator<char>()), "conte\xFA" "do");
 }

@@ -9,6 +9,7 @@
 
 #include "console/braille.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "ui/editor_fixture.h"
 #include "navelo/reader.h"
@@ -144,7 +145,7 @@ TEST_F(BrailleTest, TheDisplaysKeysArriveAsTheKeyboardsKeyCodes) {
   } cases[] = {
       {"line up", kCommand | BRLAPI_KEY_CMD_LNUP, {0, 72}},
       {"line down", kCommand | BRLAPI_KEY_CMD_LNDN, {0, 80}},
-      {"routing key", kCommand | BRLAPI_KEY_CMD_ROUTE | 5, {0, console::kRoutingCode}},
+      {"routing key", kCommand | BRLAPI_KEY_CMD_ROUTE | 5, {0, console::keycode::kBrailleRouting}},
       {"a letter", 'a', {'a'}},
       {"a Latin-1 letter", 0xE7, {0xE7}},
       {"a Unicode letter", BRLAPI_KEY_SYM_UNICODE | 0xE3, {0xE3}},
