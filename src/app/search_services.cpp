@@ -235,18 +235,13 @@ void SaySearxngEnginesFailed(const ServicePage& page) {
 
 std::vector<SearchService> ReadSearchServices() {
   std::vector<SearchService> services;
-  const std::string setting = settings::ReadIniValue("TAVIREL", "SERVICO");
-  std::size_t at = 0;
-  while (at <= setting.size()) {
-    std::size_t comma = setting.find(',', at);
-    if (comma == std::string::npos) comma = setting.size();
-    const std::string name = console::UpperAscii(console::TrimBlanks(std::string_view(setting).substr(at, comma - at)));
+  for (const std::string& item : settings::IniListItems(settings::ReadIniValue("TAVIREL", "SERVICO"))) {
+    const std::string name = console::UpperAscii(item);
     for (const ServiceInfo& info : kServices) {
       if (info.setting == name && std::find(services.begin(), services.end(), info.service) == services.end()) {
         services.push_back(info.service);
       }
     }
-    at = comma + 1;
   }
   if (services.empty()) services.push_back(SearchService::kGoogle);
   return services;

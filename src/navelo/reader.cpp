@@ -791,6 +791,7 @@ const std::vector<std::string>& HelpLines() {
       "Control L: abre um endere\xe7o digitado.",
       "L ou Insert: l\xea da linha atual at\xe9 o fim.",
       "Control Enter: abre a p\xe1gina no navegador do computador.",
+      "F9: menu de configura\xe7\xf5" "es.",
       "Alt Control F9: revis\xe3o da tela; Escape volta \xe0 p\xe1gina.",
       "Escape ou Alt F4: sai do Navelo.",
       "Qualquer tecla interrompe a leitura.",

@@ -51,7 +51,7 @@ struct HttpWait {
   std::function<void()> waitingSound;
 };
 constexpr int kFirstWaitingSoundMs = 1000;
-constexpr int kWaitingSoundEveryMs = 1500;
+constexpr int kWaitingSoundEveryMs = 1250;
 
 // One global libcurl set-up for the whole program; idempotent, false when unavailable.
 bool HttpStart();

@@ -179,4 +179,18 @@ void SetRunValue(std::string_view section, std::string_view key, std::string_vie
 
 void ForgetRunValues() { iniState.runValues.clear(); }
 
+std::vector<std::string> IniListItems(std::string_view value) {
+  std::vector<std::string> items;
+  std::size_t at = 0;
+  while (at <= value.size()) {
+    std::size_t comma = value.find(',', at);
+    if (comma == std::string_view::npos) comma = value.size();
+    const std::string_view item = value.substr(at, comma - at);
+    const std::size_t first = item.find_first_not_of(" \t");
+    if (first != std::string_view::npos) items.emplace_back(item.substr(first, item.find_last_not_of(" \t") - first + 1));
+    at = comma + 1;
+  }
+  return items;
+}
+
 }  // namespace settings

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings {
 
@@ -24,6 +25,10 @@ std::string ReadSystemIniValue(std::string_view section, std::string_view key, s
 // The settings file ReadIniValue reads: the user's configuration directory's KALIMO.INI when
 // it exists, otherwise the start directory's (which need not exist).
 std::string IniFilePath();
+
+// The items of a value that lists several, separated by commas ("DUCKDUCKGO, WIKIPEDIA"),
+// each without the blanks around it; empty items are left out.
+std::vector<std::string> IniListItems(std::string_view value);
 
 // The installed defaults layer under the settings file: share/kalimo/KALIMO.INI by default.
 // Tests point it elsewhere; an empty path means no defaults layer.

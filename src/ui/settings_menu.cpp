@@ -1,5 +1,6 @@
 #include "ui/settings_menu.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -56,8 +57,8 @@ constexpr std::string_view kNotSaved = "N\xE3o consegui gravar as configura\xE7\
 
 // One setting a choice changes.
 struct Change {
-  std::string_view section, key;
-  std::string value;
+  std::string_view section;
+  std::string key, value;
 };
 
 void ClearFrom(int row) {
@@ -95,14 +96,30 @@ void Save(const std::vector<Change>& changes) {
   if (!saved) SayLine(kNotSaved);
 }
 
-// The service in use as the search reads SERVICO: absent or unknown is the original service.
-int CurrentService() {
-  const std::string value = console::UpperAscii(console::TrimBlanks(settings::ReadIniValue("TAVIREL", "SERVICO")));
+// The services SERVICO names, in its order, upper case; a value without any known service
+// is the original one, as the search reads it.
+std::vector<std::string> ListedServices() {
+  std::vector<std::string> listed;
+  for (std::string item : settings::IniListItems(settings::ReadIniValue("TAVIREL", "SERVICO"))) {
+    item = console::UpperAscii(item);
+    for (const ServiceChoice& service : kServices) {
+      if (item == service.value && std::find(listed.begin(), listed.end(), item) == listed.end()) listed.push_back(item);
+    }
+  }
+  if (listed.empty()) listed.emplace_back(kServices[kGoogle - 1].value);
+  return listed;
+}
+
+// The service in use: the first of the list.
+int CurrentService(const std::vector<std::string>& listed) {
   for (int i = 0; i < static_cast<int>(std::size(kServices)); ++i) {
-    if (value == kServices[i].value) return i + 1;
+    if (listed.front() == kServices[i].value) return i + 1;
   }
   return kGoogle;
 }
+
+// Each service's own address key.
+std::string AddressKey(std::string_view service) { return "ENDERECO_" + std::string(service); }
 
 // A question on row, its answer typed on the next row; false for Esc or an empty answer.
 bool AskAddress(int row, std::string& address) {
@@ -121,23 +138,31 @@ bool AskKey(int row, std::string& key) {
   return given;
 }
 
+// The chosen service becomes the first of SERVICO; the others listed stay after it, still
+// asked when it refuses or cannot be reached (the original service, which no longer answers,
+// only when it is the one chosen). Each service's address is ENDERECO_<SERVICO>; a plain
+// ENDERECO, which serves only a lone service, moves to that service's own key when a list
+// begins.
 void ChooseService(int row) {
-  const int current = CurrentService();
+  const std::vector<std::string> listed = ListedServices();
+  const int current = CurrentService(listed);
+  const std::string loneAddress(console::TrimBlanks(settings::ReadIniValue("TAVIREL", "ENDERECO")));
   for (int initial = current;;) {
     const int chosen = Choose(row, kTopOptions[kService - 1], kServices, initial);
     if (chosen == 0) return;
     initial = chosen;
+    const std::string_view value = kServices[chosen - 1].value;
+    std::vector<std::string> services{std::string(value)};
+    for (const std::string& other : listed) {
+      if (other != value && other != kServices[kGoogle - 1].value) services.push_back(other);
+    }
     std::vector<Change> changes;
-    const std::string address = settings::ReadIniValue("TAVIREL", "ENDERECO");
     if (chosen == kSearxng) {
-      // The address shown is the one in use when SearXNG already was the service.
-      std::string wanted = current == kSearxng ? address : std::string();
+      // The address shown is the one SearXNG would use now.
+      std::string wanted(console::TrimBlanks(settings::ReadIniValue("TAVIREL", AddressKey(value))));
+      if (wanted.empty() && listed.size() == 1 && current == kSearxng) wanted = loneAddress;
       if (!AskAddress(row, wanted)) continue;
-      changes.push_back({"TAVIREL", "ENDERECO", wanted});
-    } else if (chosen != current && !console::TrimBlanks(address).empty()) {
-      // ENDERECO replaces the address of whichever service is used: another service's
-      // address would send this one's requests to the wrong place.
-      changes.push_back({"TAVIREL", "ENDERECO", ""});
+      changes.push_back({"TAVIREL", AddressKey(value), wanted});
     }
     if (chosen == kBrave) {
       std::string key;
@@ -149,7 +174,19 @@ void ChooseService(int row) {
         continue;
       }
     }
-    changes.push_back({"TAVIREL", "SERVICO", std::string(kServices[chosen - 1].value)});
+    const bool sameAsBefore = services == listed;
+    if (!loneAddress.empty() && !sameAsBefore) {
+      // A lone ENDERECO was the address of the service that was alone: it keeps it by name.
+      const std::string& before = listed.front();
+      if (listed.size() == 1 && before != value &&
+          console::TrimBlanks(settings::ReadIniValue("TAVIREL", AddressKey(before))).empty()) {
+        changes.push_back({"TAVIREL", AddressKey(before), loneAddress});
+      }
+      changes.push_back({"TAVIREL", "ENDERECO", ""});
+    }
+    std::string joined;
+    for (const std::string& service : services) joined += (joined.empty() ? "" : ",") + service;
+    if (!sameAsBefore) changes.push_back({"TAVIREL", "SERVICO", joined});
     Save(changes);
     return;
   }
@@ -182,7 +219,7 @@ void ChooseVoice(int row) {
     if (settings::IniIntegerValue(configured).value != voice.type) {
       for (std::string_view key : {"VOZ", "VELOCIDADE", "TOM"}) {
         if (settings::IniIntegerValue(settings::ReadIniValue("SERVFALA", key)).value != 0) {
-          changes.push_back({"SERVFALA", key, "0"});
+          changes.push_back({"SERVFALA", std::string(key), "0"});
         }
       }
     }

@@ -434,9 +434,11 @@ TEST_F(ServicesTest, AWaitIsHeardAndEscGivesItUp) {
   app::ResultList results;
   EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kDone);
   ExpectNumberedResults(results, 8);
-  // After 1 s, 2.5 s and 4 s of the 4.5 s wait, each quieter than an eighth of full scale.
+  // After 1 s, 2.25 s and 3.5 s of the 4.5 s wait (a busy machine may add one as the answer
+  // comes in).
   const std::vector<uint8_t> tick(speech::WaitingSound + 44, speech::WaitingSound + sizeof speech::WaitingSound);
-  EXPECT_EQ(CountOccurrences(platform::CapturedBytes(), tick), 3);
+  EXPECT_GE(CountOccurrences(platform::CapturedBytes(), tick), 3);
+  EXPECT_LE(CountOccurrences(platform::CapturedBytes(), tick), 4);
 
   Page("search.pageno1.delay", "20");
   platform::CaptureClear();

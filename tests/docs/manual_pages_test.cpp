@@ -37,16 +37,27 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 }
 
 TEST(ManualPages, RenderWithoutWarningsAndHoldWhatAReaderLooksFor) {
+  // Besides the options: the keys and settings that came later (F9's settings menu, navelo's
+  // article and form keys, the list of services, the echo, the braille display's variables).
   const std::vector<ManualPage> pages = {
       {"tavirel.1", Joined(kEnglishSections, {"tavirel - voice-guided web search", "--help", "--version",
-                                              "KALIMO.INI", "SERVICO", "XDG_CONFIG_HOME", "Alt+Ctrl+F9"})},
+                                              "KALIMO.INI", "SERVICO", "XDG_CONFIG_HOME", "Alt+Ctrl+F9",
+                                              "F9 At the dialogue's first three questions", "WIKIPEDIA",
+                                              "ENDERECO_SEARXNG", "ECO=N", "BRLAPI_HOST", "XDG_STATE_HOME"})},
       {"navelo.1", Joined(kEnglishSections, {"navelo - spoken web page reader", "--dump", "--whole-page", "--help",
-                                             "--version", "Shift+H"})},
+                                             "--version", "Shift+H", "A Switches between the article and the whole page",
+                                             "Shift+F", "E, X, C, R, B", "Ctrl+L", "F9 The settings menu",
+                                             "BRLAPI_HOST"})},
       {"pt_BR/tavirel.1",
        Joined(kPortugueseSections, {"tavirel - pesquisa na web guiada por voz", "--help", "--version", "KALIMO.INI",
-                                    "SERVICO", "XDG_CONFIG_HOME", "Alt+Ctrl+F9"})},
-      {"pt_BR/navelo.1", Joined(kPortugueseSections, {"navelo - leitor falado de p\xC3\xA1ginas da web", "--dump",
-                                                      "--whole-page", "--help", "--version", "Shift+H"})},
+                                    "SERVICO", "XDG_CONFIG_HOME", "Alt+Ctrl+F9",
+                                    "F9 Nas tr\xC3\xAAs primeiras perguntas", "WIKIPEDIA", "ENDERECO_SEARXNG",
+                                    "ECO=N", "BRLAPI_HOST", "XDG_STATE_HOME"})},
+      {"pt_BR/navelo.1",
+       Joined(kPortugueseSections, {"navelo - leitor falado de p\xC3\xA1ginas da web", "--dump", "--whole-page",
+                                    "--help", "--version", "Shift+H", "A Alterna entre o artigo e a p\xC3\xA1gina inteira",
+                                    "Shift+F", "E, X, C, R, B", "Ctrl+L", "F9 O menu de configura\xC3\xA7\xC3\xB5" "es",
+                                    "BRLAPI_HOST"})},
   };
   for (const ManualPage& page : pages) {
     SCOPED_TRACE(page.file);
@@ -60,6 +71,9 @@ TEST(ManualPages, RenderWithoutWarningsAndHoldWhatAReaderLooksFor) {
               "0\n");
     const std::string shown = Squeezed(e2e::Shell("LC_ALL=C.UTF-8 MANWIDTH=80 man -P cat -l " + Quote(installed) + " 2>&1"));
     for (const std::string& text : page.shown) EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+    // No word is broken at a line end (man marks the break with U+2010): a screen reader would
+    // say a broken key or option as two words.
+    EXPECT_EQ(shown.find("\xE2\x80\x90\n"), std::string::npos) << shown;
   }
 }
 

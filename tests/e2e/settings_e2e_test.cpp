@@ -101,7 +101,7 @@ TEST_F(SettingsEndToEnd, SearxngChosenAtTheQueryWithItsAddressThenSearchedThereA
   std::string after = before;
   after.replace(after.find("SERVICO=DuckDuckGo\r\nMINHA_NOTA=fica\r\n"),
                 std::string("SERVICO=DuckDuckGo\r\nMINHA_NOTA=fica\r\n").size(),
-                "SERVICO=SEARXNG\r\nMINHA_NOTA=fica\r\nENDERECO=" + address + "\r\n");
+                "SERVICO=SEARXNG,DUCKDUCKGO\r\nMINHA_NOTA=fica\r\nENDERECO_SEARXNG=" + address + "\r\n");
   EXPECT_EQ(ReadFile(root_ + "/config/kalimo/KALIMO.INI"), after);
 }
 

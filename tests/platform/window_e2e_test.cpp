@@ -140,6 +140,28 @@ class WindowEndToEnd : public ::testing::Test {
   Image Screenshot() {
     return ReadPpm(Shell("DISPLAY=" + xvfb_.display() + " import -window " + window_ + " -depth 8 ppm:- 2>/dev/null"));
   }
+  // A screenshot once the greeting's row is drawn and stays the same between two looks: a
+  // busy machine (a sanitizer build, other tests beside) may take seconds to draw it.
+  Image ScreenshotOfTheGreeting() {
+    Image shot, previous;
+    e2e::WaitUntil(
+        [&] {
+          previous = shot;
+          shot = Screenshot();
+          if (shot.width == 0 || previous.width != shot.width || previous.height != shot.height) return false;
+          const int rows = shot.height / 25;
+          int white = 0;
+          for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+              if (shot.At(x, y) != previous.At(x, y)) return false;
+              white += shot.At(x, y) == 0xFFFFFF;
+            }
+          }
+          return white > 100;
+        },
+        30, 250);
+    return shot;
+  }
   // Waits until the server was asked for a page and returns the request.
   std::string WaitForRequest(int seconds = 30) {
     std::string request;
@@ -193,8 +215,7 @@ e2e::Xvfb WindowEndToEnd::xvfb_;
 
 TEST_F(WindowEndToEnd, GreetingOnBlueTypedSearchAndNoAtTheEnd) {
   Start();
-  Sleep(500);
-  const Image shot = Screenshot();
+  const Image shot = ScreenshotOfTheGreeting();
   ASSERT_GT(shot.width, 0);
   // The greeting's row: white letters on the palette's blue, nothing else.
   const int cellHeight = shot.height / 25;
@@ -296,14 +317,12 @@ TEST_F(WindowEndToEnd, RightButtonMagnifiesAroundThePointerUntilReleased) {
 
 TEST_F(WindowEndToEnd, AnAbsentFaceStillGivesTheMonospaceWindow) {
   Start("[VIDEO]\nFONTE=Fonte Que Nao Existe\n");
-  Sleep(500);
-  const Image absent = Screenshot();
+  const Image absent = ScreenshotOfTheGreeting();
   ::kill(pid_, SIGTERM);
   EXPECT_NE(Finish(), -1);
 
   Start("[VIDEO]\nFONTE=DejaVu Sans Mono\n");
-  Sleep(500);
-  const Image mono = Screenshot();
+  const Image mono = ScreenshotOfTheGreeting();
   ::kill(pid_, SIGTERM);
   EXPECT_NE(Finish(), -1);
 

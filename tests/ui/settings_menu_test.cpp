@@ -93,47 +93,67 @@ TEST_F(SettingsMenuTest, OptionsInOrderEscGoesBackOneLevelAndTheRowsAreClearedAf
 
 TEST_F(SettingsMenuTest, AServiceIsChosenAtOnceWithTheAddressOrKeyItNeeds) {
   const std::string mirror = "http://espelho.local/html/";
+  const std::string alone = "[TAVIREL]\nSERVICO=DUCKDUCKGO\nENDERECO=" + mirror + "\n";
+  const std::string list = "[TAVIREL]\nSERVICO=GOOGLE, duckduckgo,WIKIPEDIA\nENDERECO_SEARXNG=http://antes.local/\n";
   struct Case {
     const char* name;
+    std::string before;
     std::function<void()> keys;
-    std::string service, address, key;
+    // SERVICO, ENDERECO, ENDERECO_DUCKDUCKGO, ENDERECO_SEARXNG and CHAVE afterwards.
+    std::string service, address, duckAddress, searxngAddress, key;
   } cases[] = {
-      {"Wikipedia: another service's address goes", [] { Down(3); Enter(); }, "WIKIPEDIA", "", ""},
-      {"the same service keeps its address", [] { Enter(); }, "DUCKDUCKGO", mirror, ""},
-      {"SearXNG with its address",
+      {"Wikipedia first: the lone address stays DuckDuckGo's, by name", alone, [] { Down(3); Enter(); },
+       "WIKIPEDIA,DUCKDUCKGO", "", mirror, "", ""},
+      {"the same service keeps its address", alone, [] { Enter(); }, "DUCKDUCKGO", mirror, "", "", ""},
+      {"SearXNG with its address", alone,
        [] {
          Down();
          Enter();
          Type("http://busca.local/search\r");
        },
-       "SEARXNG", "http://busca.local/search", ""},
-      {"Esc at the address: back to the list, nothing changes",
+       "SEARXNG,DUCKDUCKGO", "", mirror, "http://busca.local/search", ""},
+      {"Esc at the address: back to the list, nothing changes", alone,
        [] {
          Down();
          Enter();
          Type("http://x\x1b");
          Esc();
        },
-       "DUCKDUCKGO", mirror, ""},
-      {"Brave with its key",
+       "DUCKDUCKGO", mirror, "", "", ""},
+      {"Brave with its key", alone,
        [] {
          Down(2);
          Enter();
          Type("k3y-Sec\r");
        },
-       "BRAVE", "", "k3y-Sec"},
-      {"Brave without a key to use: a beep, nothing changes",
+       "BRAVE,DUCKDUCKGO", "", mirror, "", "k3y-Sec"},
+      {"Brave without a key to use: a beep, nothing changes", alone,
        [] {
          Down(2);
          Enter();
          Enter();
          Esc();
        },
-       "DUCKDUCKGO", mirror, ""},
+       "DUCKDUCKGO", mirror, "", "", ""},
+      {"from a list, Wikipedia first: the others stay after it, Google goes", list,
+       [] {
+         Press(vk::kHome);  // Google, the first listed, is the one offered
+         Down(3);
+         Enter();
+       },
+       "WIKIPEDIA,DUCKDUCKGO", "", "", "http://antes.local/", ""},
+      {"from a list, SearXNG: its own address is offered and kept", list,
+       [] {
+         Press(vk::kHome);
+         Down();
+         Enter();
+         Type("\r");
+       },
+       "SEARXNG,DUCKDUCKGO,WIKIPEDIA", "", "", "http://antes.local/", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteSettings({"", "", "[TAVIREL]\nSERVICO=DUCKDUCKGO\nENDERECO=" + mirror + "\n"});
+    WriteSettings({"", "", c.before});
     settings::ForgetRunValues();
     Enter();
     c.keys();
@@ -142,6 +162,8 @@ TEST_F(SettingsMenuTest, AServiceIsChosenAtOnceWithTheAddressOrKeyItNeeds) {
     EXPECT_EQ(settings::ReadIniValue("TAVIREL", "SERVICO"), c.service) << "in use at once";
     EXPECT_EQ(Saved("TAVIREL", "SERVICO"), c.service);
     EXPECT_EQ(Saved("TAVIREL", "ENDERECO"), c.address);
+    EXPECT_EQ(Saved("TAVIREL", "ENDERECO_DUCKDUCKGO"), c.duckAddress);
+    EXPECT_EQ(Saved("TAVIREL", "ENDERECO_SEARXNG"), c.searxngAddress);
     EXPECT_EQ(Saved("TAVIREL", "CHAVE"), c.key);
     ASSERT_TRUE(script.empty());
   }
@@ -233,7 +255,7 @@ TEST_F(SettingsMenuTest, AChoiceThatCannotBeSavedIsSaidAndHoldsForTheRun) {
   ::signal(SIGXFSZ, SIG_DFL);
   EXPECT_TRUE(SaidAny(kNotSaved));
   EXPECT_EQ(File(), before);
-  EXPECT_EQ(settings::ReadIniValue("TAVIREL", "SERVICO"), "BRAVE");
+  EXPECT_EQ(settings::ReadIniValue("TAVIREL", "SERVICO"), "BRAVE,DUCKDUCKGO");
   EXPECT_EQ(settings::ReadIniValue("TAVIREL", "CHAVE"), "chave");
 }
 
