@@ -67,8 +67,8 @@ void WordLeft(EditorField& field);
 void WordRight(EditorField& field);
 // The word under the cursor without the surrounding marks " "(*-.<=>[_{"; empty when none.
 std::string ItemUnderCursor(const EditorField& field);
-// Opens an address or file with its program, never through a shell, and waits until the user
-// is back at the console (launcher::RunProgramAndWait). Silent when it fails.
+// Opens an address or file with its program, never through a shell (launcher::RunProgram),
+// and goes on at once: the field stays usable while the program runs. Silent when it fails.
 void OpenItem(const std::string& item);
 // The echo of typed characters on or off for the rest of the run (also across a restart of
 // speech), announced as the editor's F4 announces it.

@@ -63,7 +63,7 @@ void OpenItem(const std::string& item) {
     }
   }
   if (program.empty()) program = launcher::kDesktopOpener;
-  launcher::RunProgramAndWait(program, dir, parameters);  // a failure stays silent
+  launcher::RunProgram(program, dir, parameters);  // a failure stays silent
   speech::WaitWhileSpeechBusy();
 }
 
