@@ -26,7 +26,7 @@ void Start() {
   const std::string units = std::string(KALIMO_BENCH_DATA) + "/som/difones";
   diphone::DiphoneDbName = "DIFONES2";
   // The letter recordings are not needed here: any existing directory will do.
-  if (diphone::DiphoneInitAt(units, units) != 0) return;
+  if (diphone::DiphoneInit(units, units) != 0) return;
   started = true;
 }
 

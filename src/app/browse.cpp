@@ -12,6 +12,7 @@
 #include "console/braille.h"
 #include "console/text.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "ui/menu.h"
 #include "launcher/launcher.h"
@@ -23,13 +24,9 @@
 namespace app {
 namespace {
 
+namespace code = console::keycode;
+
 constexpr size_t kRowWidth = 80;
-constexpr uint8_t kCtrlEnter = 10;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr unsigned kBeforeLookupMs = 100;
-constexpr unsigned kBrowserStartMs = 5000;
-constexpr unsigned kFrontCheckMs = 500;
 
 std::string naveloDirectory;  // empty: the directory of the running executable
 
@@ -73,10 +70,8 @@ uint8_t ShowResult(const ResultList& results, int c) {
   SayMessage("QBCTLENT", 1);
   SayMessage("QBESCIGN", 1);
   console::TextBackground(0);
-  const uint8_t key = console::ReadKey();
-  // An extended key's code follows its 0; left in the queue it would reach the menu as a letter.
-  if (key == 0) console::ReadKey();
-  return key;
+  // An extended key's code is taken with it; left in the queue it would reach the menu as a letter.
+  return console::ReadKeyEvent().key;
 }
 
 }  // namespace
@@ -107,50 +102,41 @@ void BrowseResults(const std::string& query, const ResultList& results) {
     SayMessage("QBSELSIT", 1);
     console::TextBackground(0);
 
-    ui::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
-    for (int k = 1; k <= count; ++k) ui::MenuAddOption("", Title(results, k));
-    const int c = ui::MenuSelect(1);
+    ui::Menu titles = ui::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
+    for (int k = 1; k <= count; ++k) ui::MenuAddOption(titles, "", Title(results, k));
+    const int c = ui::MenuSelect(titles, 1);
     if (c == 0) return;
 
     const uint8_t key = ShowResult(results, c);
-    if ((key == kCtrlEnter || key == kEnter) && !IsWebAddress(Url(results, c))) {
+    if ((key == code::kCtrlEnter || key == code::kEnter) && !IsWebAddress(Url(results, c))) {
       // Only an http or https address goes to a browser: a javascript: or file: one could
       // run or read something the user never chose.
       SayMessage("QBSEMURL", 1);
-    } else if (key == kCtrlEnter) {
+    } else if (key == code::kCtrlEnter) {
       OpenInDefaultBrowser(Url(results, c));
-    } else if (key == kEnter) {
+    } else if (key == code::kEnter) {
       OpenInNavelo(Url(results, c));
     } else {
       SayMessage("QBDESIST", 1);
     }
-    if (key == kEsc) return;
+    if (key == code::kEsc) return;
   }
 }
 
 void OpenInNavelo(const std::string& url) {
   std::string program = settings::ReadIniValue("TAVIREL", "NAVEGADOR");
   if (program.empty()) program = DefaultNaveloProgram();
-  const int result = launcher::RunProgram(program, "", url);
-  if (static_cast<unsigned>(result) < 32) {
+  if (!launcher::RunSucceeded(launcher::RunProgramAndWait(program, "", url))) {
     SayMessage("QBERRNAV", 1);
     return;
   }
-  launcher::WaitProgramReturn();
   speech::WaitWhileSpeechBusy();
 }
 
 void OpenInDefaultBrowser(const std::string& url) {
   SayMessage("QBABRNAV", 1);
-  speech::WaitWhileSpeechBusy();
-  console::Delay(kBeforeLookupMs);
-  const std::string program = FindDefaultBrowser();
-  launcher::RunProgram(program, "", url);  // a failure shows as the console staying in front
-  console::Delay(kBrowserStartMs);
-  while (!console::ConsoleInFront()) console::Delay(kFrontCheckMs);
+  launcher::OpenInDefaultBrowser(url);
 }
-
-std::string FindDefaultBrowser() { return launcher::FindDefaultBrowser(); }
 
 void SetNaveloDirectory(std::string_view dir) { naveloDirectory = dir.empty() ? std::string() : platform::WithTrailingSeparator(dir); }
 

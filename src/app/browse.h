@@ -23,10 +23,9 @@ void BrowseResults(const std::string& query, const ResultList& results);
 // Opens the url in the browser of NAVEGADOR and waits until the user is back; says "Erro ao
 // chamar o navegador." when it cannot be started.
 void OpenInNavelo(const std::string& url);
-// Opens the url in the desktop's default browser and waits until the console is in front.
+// Says "Abrindo navegador..." and opens the url in the desktop's default browser, waiting until
+// the console is in front (launcher::OpenInDefaultBrowser).
 void OpenInDefaultBrowser(const std::string& url);
-// The program the desktop opens .htm files with (launcher::FindDefaultBrowser).
-std::string FindDefaultBrowser();
 
 // The rows an opening text is written in: at most 80 characters each, cut after the last blank
 // within the first 80 (a word longer than 80 characters is cut at 80), what is left trimmed.

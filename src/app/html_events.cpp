@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "console/text.h"
 #include "platform/text_encoding.h"
 
 namespace app {
@@ -20,10 +21,9 @@ constexpr std::size_t kLongestReferenceName = 32;
 constexpr std::size_t kMaxAttributes = 256;  // of one tag; later ones are read and dropped
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiAlnum(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+using console::IsAsciiDigit;
+using console::IsAsciiLetter;
+using console::LowerAscii;
 
 // A numeric reference as browsers take it: 128-159 are read as Windows-1252 (pages written
 // in it say "&#150;" for a dash), and what is no character becomes the replacement character.
@@ -80,7 +80,7 @@ std::size_t AppendReference(std::string& out, std::string_view raw, std::size_t 
     return next;
   }
   std::size_t end = next;
-  while (end < raw.size() && end - next <= kLongestReferenceName && IsAsciiAlnum(raw[end])) ++end;
+  while (end < raw.size() && end - next <= kLongestReferenceName && (IsAsciiLetter(raw[end]) || IsAsciiDigit(raw[end]))) ++end;
   const std::string_view name = raw.substr(next, end - next);
   const bool terminated = end < raw.size() && raw[end] == ';';
   const char32_t code = name.empty() || name.size() > kLongestReferenceName ? 0 : NamedReferenceCharacter(name);
@@ -198,7 +198,7 @@ void EndElement(Scanner& scanner) {
 }
 
 void AssignLowerCase(std::string& out, std::string_view text) {
-  out.assign(text);
+  out.assign(text);  // into the capacity out already has
   for (char& c : out) c = LowerAscii(c);
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "console/text.h"
+
 namespace app {
 namespace {
 
@@ -35,12 +37,10 @@ constexpr std::array<Entity, 49> kEntities{{
     {"HELLIP", "...", true},
 }};
 
-constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool NameMatches(const Entity& entity, std::string_view name) {
   if (name.size() != entity.name.size() || name.empty()) return false;
   if (name.substr(1) != entity.name.substr(1)) return false;
-  return entity.eitherCaseFirst ? UpperAscii(name[0]) == entity.name[0] : name[0] == entity.name[0];
+  return entity.eitherCaseFirst ? console::UpperAscii(name[0]) == entity.name[0] : name[0] == entity.name[0];
 }
 
 std::string_view LookUpEntity(std::string_view name) {
@@ -65,8 +65,8 @@ std::size_t CollectEntity(std::string_view text, std::size_t amp, std::string& n
   name.clear();
   std::size_t i = amp + 1;
   if (i < text.size()) name += text[i++];
-  if (i < text.size()) name += UpperAscii(text[i++]);
-  while (i < text.size() && text[i] != ';') name += UpperAscii(text[i++]);
+  if (i < text.size()) name += console::UpperAscii(text[i++]);
+  while (i < text.size() && text[i] != ';') name += console::UpperAscii(text[i++]);
   if (i < text.size()) ++i;  // the ";"
   return i;
 }
@@ -74,7 +74,7 @@ std::size_t CollectEntity(std::string_view text, std::size_t amp, std::string& n
 void EndTag(Pass& pass) {
   pass.inTag = false;
   const std::string& tag = pass.tagText;
-  if (tag.compare(0, 6, "SCRIPT") == 0) {
+  if (tag.starts_with("SCRIPT")) {
     pass.output += "\r\n";
     pass.inScript = true;
     return;
@@ -146,7 +146,7 @@ std::string HtmlToText(std::string_view text) {
         break;
     }
     if (pass.inTag) {
-      if (pass.tagText.size() < kMaxTagText) pass.tagText += UpperAscii(c);
+      if (pass.tagText.size() < kMaxTagText) pass.tagText += console::UpperAscii(c);
       ++i;
     } else if (pass.inScript) {
       ++i;

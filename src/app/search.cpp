@@ -3,13 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "app/html_to_text.h"
 #include "app/messages.h"
 #include "app/search_services.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "net/http.h"
 #include "net/tcp.h"
 #include "net/tls.h"
@@ -30,7 +30,6 @@ constexpr uint16_t kSecurePort = 443;
 constexpr int kHeaderLineLimit = 5000;  // seconds of idle waiting per header line
 constexpr std::string_view kRefusalStart = "{\"responseData\": null";
 
-// Leading blanks, an optional sign and decimal digits, up to the first other character.
 // The results of a page as the parser meets them. Only responseData.results[*] with their
 // title, content and url are kept; the parser still checks the whole text. Where a member
 // is repeated the last one counts, as it would in a whole document.
@@ -185,11 +184,7 @@ std::string UnwrapAnswer(std::string_view body) {
 
 bool IsWebAddress(std::string_view url) {
   const auto startsWith = [url](std::string_view scheme) {
-    if (url.size() <= scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    }
-    return true;
+    return url.size() > scheme.size() && console::LowerAscii(url.substr(0, scheme.size())) == scheme;
   };
   return startsWith("http://") || startsWith("https://");
 }

@@ -2,11 +2,11 @@
 // attribute order, entities, extra classes and sloppy markup do not matter. The reader keeps
 // only what it is inside of.
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 #include "app/html_events.h"
 #include "app/search_pages.h"
+#include "console/text.h"
 #include "net/http.h"
 
 namespace app {
@@ -46,12 +46,6 @@ unsigned ClassesOf(std::string_view classes) {
   return flags;
 }
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 // The attributes of one start tag that the reader looks at.
 struct Attributes {
   std::string_view id, href, name, value, type, action;
@@ -78,7 +72,7 @@ struct Attributes {
 enum class Direction { kUnknown, kBack, kForward };
 
 Direction DirectionOf(std::string_view labelText) {
-  const std::string label = LowerAscii(labelText);
+  const std::string label = console::LowerAscii(labelText);
   const std::size_t first = label.find_first_not_of(" \t\r\n");
   if (label.find("prev") != std::string::npos || label.find("anterior") != std::string::npos ||
       (first != std::string::npos && label[first] == '<')) {
@@ -152,7 +146,7 @@ void EndForm(Reader& reader) {
 }
 
 void FormControl(Reader& reader, std::string_view element, const Attributes& attributes) {
-  const std::string type = LowerAscii(attributes.type);
+  const std::string type = console::LowerAscii(attributes.type);
   if (element == "button") {
     if (type == "button" || type == "reset") return;
     reader.controls.push_back(Control{std::string(attributes.name), std::string(attributes.value), true, false});
@@ -261,9 +255,9 @@ void OnText(void* context, std::string_view piece) {
 
 std::string DecodeDuckDuckGoUrl(std::string_view href) {
   std::string url(href);
-  if (url.rfind("//", 0) == 0) url = "https:" + url;
+  if (url.starts_with("//")) url = "https:" + url;
   for (const std::string_view redirect : {"https://duckduckgo.com/l/", "http://duckduckgo.com/l/"}) {
-    if (url.rfind(redirect, 0) != 0) continue;
+    if (!url.starts_with(redirect)) continue;
     const std::size_t query = url.find('?');
     if (query == std::string::npos) break;
     std::size_t at = query + 1;
@@ -271,7 +265,7 @@ std::string DecodeDuckDuckGoUrl(std::string_view href) {
       std::size_t end = url.find('&', at);
       if (end == std::string::npos) end = url.size();
       const std::string_view field = std::string_view(url).substr(at, end - at);
-      if (field.rfind("uddg=", 0) == 0) return net::UrlDecode(field.substr(5));
+      if (field.starts_with("uddg=")) return net::UrlDecode(field.substr(5));
       at = end + 1;
     }
     break;

@@ -1,7 +1,6 @@
 #include "app/search_services.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -9,6 +8,7 @@
 #include "app/messages.h"
 #include "app/search_pages.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "net/http.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
@@ -53,17 +53,6 @@ const ServiceInfo& Info(SearchService service) {
     if (info.service == service) return info;
   }
   return kServices[0];
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
 std::string FormBody(const FormFields& fields) {
@@ -247,7 +236,7 @@ void SaySearxngEnginesFailed(const ServicePage& page) {
 std::vector<SearchService> ReadSearchServices() {
   std::vector<SearchService> services;
   for (const std::string& item : settings::IniListItems(settings::ReadIniValue("TAVIREL", "SERVICO"))) {
-    const std::string name = UpperAscii(item);
+    const std::string name = console::UpperAscii(item);
     for (const ServiceInfo& info : kServices) {
       if (info.setting == name && std::find(services.begin(), services.end(), info.service) == services.end()) {
         services.push_back(info.service);
@@ -276,19 +265,19 @@ ServiceSettings ReadServiceSettings(SearchService service) {
   ServiceSettings settings;
   settings.service = service;
   const ServiceInfo& info = Info(service);
-  settings.endpoint = TrimBlanks(settings::ReadIniValue("TAVIREL", "ENDERECO_" + std::string(info.setting)));
+  settings.endpoint = console::TrimBlanks(settings::ReadIniValue("TAVIREL", "ENDERECO_" + std::string(info.setting)));
   if (settings.endpoint.empty() && ReadSearchServices().size() == 1) {
-    settings.endpoint = TrimBlanks(settings::ReadIniValue("TAVIREL", "ENDERECO"));
+    settings.endpoint = console::TrimBlanks(settings::ReadIniValue("TAVIREL", "ENDERECO"));
   }
   if (settings.endpoint.empty()) settings.endpoint = info.address;
   if (service == SearchService::kBrave) {
-    settings.key = TrimBlanks(settings::ReadIniValue("TAVIREL", "CHAVE"));
+    settings.key = console::TrimBlanks(settings::ReadIniValue("TAVIREL", "CHAVE"));
     if (settings.key.empty()) {
       const char* environment = std::getenv("BRAVE_API_KEY");
-      if (environment != nullptr) settings.key = TrimBlanks(environment);
+      if (environment != nullptr) settings.key = console::TrimBlanks(environment);
     }
   }
-  settings.proxy = TrimBlanks(settings::ReadIniValue("TAVIREL", "PROXY"));
+  settings.proxy = console::TrimBlanks(settings::ReadIniValue("TAVIREL", "PROXY"));
   // TIMEOUT_REDE is in microseconds, as the line client reads it; whole seconds here, never
   // so short that a slow but working service could not answer.
   settings.timeoutSeconds = kDefaultTimeoutSeconds;

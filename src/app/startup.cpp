@@ -9,7 +9,9 @@
 #include "app/search.h"
 #include "app/search_services.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "net/tcp.h"
 #include "speech/config.h"
 #include "ui/editor.h"
@@ -21,8 +23,6 @@ namespace app {
 namespace {
 
 constexpr const char* kDefaultSoundDir = "c:\\tesmar\\som\\tavirel";
-
-uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
 void WriteKeyAndLineEnd(uint8_t key) {
   console::Write(std::string(1, static_cast<char>(key)));
@@ -94,12 +94,12 @@ void SearchOnce() {
     if (console::ReadKey() != ui::kSettingsKey) break;
     OpenSettings(row);
   }
-  if (key == 27) {
+  if (key == console::keycode::kEsc) {
     SayMessage("QBDESIST", 1);
     return;
   }
   WriteKeyAndLineEnd(key);
-  if (UpperAscii(key) == 'S') query = "site:br " + query;
+  if (console::UpperAscii(key) == 'S') query = "site:br " + query;
 
   for (;;) {
     const int row = console::WhereY();
@@ -153,7 +153,7 @@ void RunProgram() {
     key = ui::ReadKeyEcho();
     WriteKeyAndLineEnd(key);
     speech::FlushKeys();
-  } while (UpperAscii(key) == 'S');
+  } while (console::UpperAscii(key) == 'S');
   ShutDown();
 }
 

@@ -22,8 +22,8 @@ bool BrailleDisplayShown();
 // shown instead of the cursor's row until the cursor moves or the screen is written.
 void BrailleFocusLine(std::string_view line, int cursor);
 
-// A routing key queues 0 and this code; LastBrailleRouting tells where it was pressed.
-constexpr uint8_t kRoutingCode = 240;
+// A routing key queues 0 and keycode::kBrailleRouting; LastBrailleRouting tells where it was
+// pressed.
 struct BrailleRouting {
   int index = -1;          // 0-based place in the line that was shown
   bool focusLine = false;  // that line was given by BrailleFocusLine; else the cursor's row

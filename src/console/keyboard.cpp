@@ -8,6 +8,8 @@
 #include "console/braille.h"
 #include "console/console.h"
 #include "console/internal.h"
+#include "console/key_codes.h"
+#include "console/text.h"
 #include "console/tone.h"
 #include "platform/backend.h"
 #include "platform/messages.h"
@@ -16,6 +18,7 @@ namespace console {
 namespace {
 
 namespace vk = platform::vk;
+namespace code = keycode;
 
 constexpr int kQueueSize = 64;
 
@@ -26,14 +29,18 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey kExtendedKeys[] = {
-    {vk::kF1 + 0, 59, 94},  {vk::kF1 + 1, 60, 95},  {vk::kF1 + 2, 61, 96},  {vk::kF1 + 3, 62, 97},
-    {vk::kF1 + 4, 63, 98},  {vk::kF1 + 5, 64, 99},  {vk::kF1 + 6, 65, 100}, {vk::kF1 + 7, 66, 101},
-    {vk::kF1 + 8, 67, 102}, {vk::kF1 + 9, 68, 103}, {vk::kF11, 69, 104},    {vk::kF12, 70, 105},
-    {vk::kInsert, 82, 255}, {vk::kDelete, 83, 83},  {vk::kHome, 71, 119},   {vk::kEnd, 79, 117},
-    {vk::kPrior, 73, 132},  {vk::kNext, 81, 118},   {vk::kUp, 72, 113},     {vk::kDown, 80, 114},
-    {vk::kLeft, 75, 115},   {vk::kRight, 77, 116},
+    {vk::kF1 + 0, code::kF1, code::kCtrlF1},       {vk::kF1 + 1, code::kF2, code::kCtrlF2},
+    {vk::kF1 + 2, code::kF3, code::kCtrlF3},       {vk::kF1 + 3, code::kF4, code::kCtrlF4},
+    {vk::kF1 + 4, code::kF5, code::kCtrlF5},       {vk::kF1 + 5, code::kF6, code::kCtrlF6},
+    {vk::kF1 + 6, code::kF7, code::kCtrlF7},       {vk::kF1 + 7, code::kF8, code::kCtrlF8},
+    {vk::kF1 + 8, code::kF9, code::kCtrlF9},       {vk::kF1 + 9, code::kF10, code::kCtrlF10},
+    {vk::kF11, code::kF11, code::kCtrlF11},        {vk::kF12, code::kF12, code::kCtrlF12},
+    {vk::kInsert, code::kInsert, code::kCtrlInsert}, {vk::kDelete, code::kDelete, code::kDelete},
+    {vk::kHome, code::kHome, code::kCtrlHome},     {vk::kEnd, code::kEnd, code::kCtrlEnd},
+    {vk::kPrior, code::kPageUp, code::kCtrlPageUp}, {vk::kNext, code::kPageDown, code::kCtrlPageDown},
+    {vk::kUp, code::kUp, code::kCtrlUp},           {vk::kDown, code::kDown, code::kCtrlDown},
+    {vk::kLeft, code::kLeft, code::kCtrlLeft},     {vk::kRight, code::kRight, code::kCtrlRight},
 };
-constexpr uint8_t kShiftInsertCode = 254;
 
 // Alt + A ... Z, then Alt + 0 ... 9.
 constexpr uint8_t kAltLetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -141,7 +148,7 @@ bool ApplySigns(uint8_t& c) {
       keys.numberMode = false;
     }
   }
-  if ((keys.capitalPending || keys.capitalsLocked) && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
+  if (keys.capitalPending || keys.capitalsLocked) c = UpperAscii(c);
   if (c == '#') {
     keys.numberMode = true;
     return false;
@@ -167,8 +174,8 @@ void Pump() {
 void QueueCharacter(uint8_t c, uint32_t modifiers) {
   if (keys.count >= kQueueSize) return;
   const bool ctrl = modifiers & platform::kModCtrl;
-  if (c == 8 && ctrl) c = 127;
-  if (c == 13 && ctrl) c = 10;
+  if (c == code::kBackspace && ctrl) c = code::kCtrlBackspace;
+  if (c == code::kEnter && ctrl) c = code::kCtrlEnter;
   Queue(c);
 }
 
@@ -183,12 +190,7 @@ bool KeyPressed() {
 bool EscapeTyped() {
   bool escape = false;
   while (KeyPressed()) {
-    const uint8_t key = ReadKey();
-    if (key == 0) {
-      if (KeyPressed()) ReadKey();  // an extended key's code
-    } else if (key == 27) {
-      escape = true;
-    }
+    if (ReadKeyEvent().key == code::kEsc) escape = true;
   }
   return escape;
 }
@@ -207,6 +209,13 @@ uint8_t ReadKey() {
   --keys.count;
   for (int i = 0; i < keys.count; ++i) keys.queue[static_cast<size_t>(i)] = keys.queue[static_cast<size_t>(i + 1)];
   return byte;
+}
+
+KeyEvent ReadKeyEvent() {
+  KeyEvent event;
+  event.key = ReadKey();
+  if (event.key == 0) event.extended = ReadKey();
+  return event;
 }
 
 void PumpMessages() { Pump(); }
@@ -271,14 +280,14 @@ namespace internal {
 void RememberModifiers(uint32_t modifiers) { keys.modifiers = modifiers; }
 
 void HandleChar(uint8_t c, uint32_t modifiers) {
-  if (keys.brailleMode != 0 && (c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return;
+  if (keys.brailleMode != 0 && (c == ' ' || IsAsciiLetter(c))) return;
   QueueCharacter(c, modifiers);
 }
 
 void HandleBrailleChar(uint8_t c, uint32_t modifiers) { QueueCharacter(c, modifiers); }
 
 void QueueRoutingKey() {
-  if (keys.count <= kQueueSize - 2) QueueExtended(kRoutingCode);
+  if (keys.count <= kQueueSize - 2) QueueExtended(code::kBrailleRouting);
 }
 
 void HandleKeyDown(uint32_t v, uint32_t modifiers) {
@@ -317,7 +326,7 @@ void HandleKeyDown(uint32_t v, uint32_t modifiers) {
     if (ctrl) {
       QueueExtended(key.ctrlCode);
     } else if (v == vk::kInsert && shift) {
-      QueueExtended(kShiftInsertCode);
+      QueueExtended(code::kShiftInsert);
     } else {
       QueueExtended(key.code);
     }

@@ -6,6 +6,13 @@ namespace console {
 
 bool KeyPressed();
 uint8_t ReadKey();
+// One key as the queue gives it: a character, or an extended key's code (console/key_codes.h).
+struct KeyEvent {
+  uint8_t key = 0;       // the character or control key; 0 for an extended key
+  uint8_t extended = 0;  // the extended key's code when key is 0, otherwise 0
+};
+// ReadKey, and after a 0 the code that always follows it.
+KeyEvent ReadKeyEvent();
 // For a wait the user may give up (a page or an answer from the network): takes the keys
 // typed so far and tells whether Esc was among them. The other keys are dropped, as the
 // beep that ends such a wait drops them.

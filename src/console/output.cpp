@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "console/internal.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 
 namespace console {
@@ -35,11 +36,11 @@ size_t ReadTextLine(char* buffer, size_t capacity) {
   size_t n = 0;
   for (;;) {
     const uint8_t b = ReadKey();
-    if (b == 13) break;
-    if (b == 8) {
+    if (b == keycode::kEnter) break;
+    if (b == keycode::kBackspace) {
       if (n > 0) {
         --n;
-        WriteChar(8);
+        WriteChar(keycode::kBackspace);
       }
     } else if (b >= 32) {
       if (n + 2 < capacity) {

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "console/text.h"
 #include "diphone/translator.h"
 #include "platform/paths.h"
-#include "settings/ini.h"
 #include "sound/wave_header.h"
 
 namespace diphone {
@@ -27,7 +27,6 @@ constexpr size_t kRecordSize = 15;
 constexpr size_t kMaxRecordName = 8;
 constexpr size_t kMaxUnit = 40;
 constexpr size_t kMaxPairName = 12;
-constexpr size_t kMaxSettingLength = 79;
 constexpr uint32_t kSampleRate = 11025;
 constexpr int kSilenceBlock = 100;
 constexpr int kNoiseSamples = 300;
@@ -64,10 +63,6 @@ bool InV(char c) { return c != '\0' && std::strchr("AEIOUaeiouwy", c) != nullptr
 bool InG(char c) { return c == 'w' || c == 'y'; }
 bool IsStressedVowel(char c) { return c != '\0' && std::strchr("AEIOU", c) != nullptr; }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 std::string WithBackslash(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
@@ -163,10 +158,7 @@ bool FindRecord(const std::string& upperName, IndexRecord& out) {
 
 bool PlayFromIndex(const std::string& name, int mode, double factor) {
   auto& state = State();
-  std::string upper = name;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string upper = console::UpperAscii(name);
   IndexRecord record;
   if (!FindRecord(upper, record)) return false;
   int length = record.length;
@@ -192,9 +184,7 @@ uint32_t ReadLittle32(const uint8_t* bytes) {
 
 bool ChunkNamed(const uint8_t* id, const char* name) {
   for (int i = 0; i < 4; ++i) {
-    char c = static_cast<char>(id[i]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != name[i]) return false;
+    if (console::LowerAscii(static_cast<char>(id[i])) != name[i]) return false;
   }
   return true;
 }
@@ -240,14 +230,14 @@ void SpeakDiphone(const std::string& name, int mode, double factor) {
     AddNoise();
     return;
   }
-  const bool fallsBack = InV(name.back()) || (EndsWith(name, "CIRC") && n > 6) || EndsWith(name, "TIL");
+  const bool fallsBack = InV(name.back()) || (name.ends_with("CIRC") && n > 6) || name.ends_with("TIL");
   Report(name, fallsBack ? LookupOutcome::kFallback : LookupOutcome::kSilent);
   if (!fallsBack) return;
   ++state.depth;
   if (InV(name.back())) {
     SpeakDiphone(name.substr(0, n - 1), mode, factor * 0.9);
     SpeakDiphone(std::string("$") + name.back(), mode, factor);
-  } else if (EndsWith(name, "CIRC") && n > 6) {
+  } else if (name.ends_with("CIRC") && n > 6) {
     SpeakDiphone(name.substr(0, n - 5), mode, factor * 0.9);
     SpeakDiphone("$" + name.substr(n - 5), mode, factor);
   } else {
@@ -297,13 +287,13 @@ void SpeakUnit(const std::string& unit, double factor) {
     SpeakPair(unit, factor);
     return;
   }
-  if (n > 2 && InC(unit[0]) && InC(unit[1]) && !StartsWith(unit, "dj") && !StartsWith(unit, "nh") &&
-      !StartsWith(unit, "rr") && !StartsWith(unit, "ks") && !StartsWith(unit, "tch")) {
+  if (n > 2 && InC(unit[0]) && InC(unit[1]) && !unit.starts_with("dj") && !unit.starts_with("nh") &&
+      !unit.starts_with("rr") && !unit.starts_with("ks") && !unit.starts_with("tch")) {
     SpeakPair(unit.substr(0, 1), 1.0);
     SpeakUnit(unit.substr(1), factor);
     return;
   }
-  if (n > 2 && EndsWith(unit, "rr")) {
+  if (n > 2 && unit.ends_with("rr")) {
     SpeakUnit(unit.substr(0, n - 2), factor);
     SpeakPair("rr", factor);
     return;
@@ -388,7 +378,7 @@ std::string TakeUnit(std::string_view phones, size_t& k, bool keepPunctuation) {
 
 }  // namespace
 
-int DiphoneInitAt(std::string_view lettersDir, std::string_view unitDir) {
+int DiphoneInit(std::string_view lettersDir, std::string_view unitDir) {
   auto& state = State();
   CloseDatabase();
   if (!platform::DirectoryExists(lettersDir)) return 1;
@@ -411,17 +401,6 @@ int DiphoneInitAt(std::string_view lettersDir, std::string_view unitDir) {
   state.buffer.assign(kBufferSize, 0);
   state.fill = kHeaderSize;
   return 0;
-}
-
-int DiphoneInit() {
-  auto setting = [](const char* key, const char* fallback) {
-    std::string value = settings::ReadIniValue("TRADUTOR", key);
-    if (value.empty()) value = fallback;
-    return value.substr(0, kMaxSettingLength);
-  };
-  const std::string letters = setting("dirLetras", "c:\\tesmar\\som\\letras");
-  const std::string units = setting("DIRDIFONES", "c:\\tesmar\\som\\difones");
-  return DiphoneInitAt(letters, units);
 }
 
 void DiphoneSpeak(std::string_view phones, bool keepPunctuation) {

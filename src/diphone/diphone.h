@@ -1,4 +1,5 @@
-// The diphone concatenation synthesizer.
+// The diphone concatenation synthesizer: the own voice. It reads no settings: the speech layer
+// hands it its directories, database name and parameters, and the sink that plays its sound.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,14 +10,13 @@ namespace diphone {
 
 extern std::string DiphoneDbName;  // base name of the unit database files, at most 8 characters
 
-// 0 ready; 1 a directory, the index or the data file is missing; 2 rules or exceptions missing.
-int DiphoneInit();
+// Opens the voice with the letter recordings in lettersDir and the unit database (DiphoneDbName),
+// the rules and the exception words in unitDir. 0 ready; 1 a directory, the index or the data
+// file is missing; 2 rules or exceptions missing.
+int DiphoneInit(std::string_view lettersDir, std::string_view unitDir);
 void DiphoneSpeak(std::string_view phones, bool keepPunctuation);
 void DiphoneSetParams(int cut, int minimum, int wordPause);
 int DiphoneDone();
-
-// DiphoneInit with the two directories given instead of read from the settings (tools).
-int DiphoneInitAt(std::string_view lettersDir, std::string_view unitDir);
 
 // Where finished sound buffers are played: the whole RIFF/WAVE image (44-byte header, then the
 // samples) of each full buffer, handed over when it is full and at the end of a text. The

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/text.h"
 #include "platform/paths.h"
 
 namespace diphone {
@@ -69,10 +70,6 @@ bool IsAccentMark(char c) { return c == '"' || c == '\'' || c == '^' || c == '`'
 bool IsVowelOrMark(char c) { return IsVowel(c) || IsAccentMark(c); }
 
 bool IsAO(char c) { return c == 'a' || c == 'o' || c == 'A' || c == 'O'; }
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Replacement of the input codes 128 ... 255 in the prepared text; nullptr gives nothing.
 const char* HighCharacterPiece(uint8_t code) {
@@ -157,7 +154,7 @@ bool TakeWord(const std::string& prepared, size_t& k) {
   state.word.clear();
   state.vowelCount = 0;
   state.accentFlag = false;
-  char c = AsciiLower(prepared[k]);
+  char c = console::LowerAscii(prepared[k]);
   if (!IsLetter(c)) {
     state.word.assign(1, c);
     ++k;
@@ -168,7 +165,7 @@ bool TakeWord(const std::string& prepared, size_t& k) {
     if (IsVowel(c)) ++state.vowelCount;
     ++k;
     if (k >= prepared.size()) break;
-    c = AsciiLower(prepared[k]);
+    c = console::LowerAscii(prepared[k]);
     if (IsAccentMark(c) && c != '"') state.accentFlag = true;
     if (!IsLetter(c) && !IsAccentMark(c)) break;
     // Longer runs go on as the next word.
@@ -204,7 +201,7 @@ void MarkStress(std::string& word, int vowelCount, bool accentFlag) {
   // Positions are 1-based as in the state table; outside the word there is no character.
   auto at = [&](int p) -> char { return (p >= 1 && p <= length) ? word[static_cast<size_t>(p - 1)] : '\0'; };
   auto stress = [&](int p) {
-    if (p >= 1 && p <= length) word[static_cast<size_t>(p - 1)] = AsciiUpper(word[static_cast<size_t>(p - 1)]);
+    if (p >= 1 && p <= length) word[static_cast<size_t>(p - 1)] = console::UpperAscii(word[static_cast<size_t>(p - 1)]);
   };
   int s = 0;
   for (int p = length; p >= 1; --p) {
@@ -315,7 +312,7 @@ bool LeftMatches(const std::string& context, const std::string& word, int cursor
         --cursor;
         break;
       default:
-        if (cursor < 1 || AsciiUpper(at(cursor)) != symbol) return false;
+        if (cursor < 1 || console::UpperAscii(at(cursor)) != symbol) return false;
         --cursor;
         break;
     }
@@ -362,7 +359,7 @@ bool RightMatches(const std::string& context, const std::string& word, int curso
         if (cursor <= length && at(cursor) == 's') ++cursor;
         break;
       default:
-        if (cursor > length || AsciiUpper(at(cursor)) != symbol) return false;
+        if (cursor > length || console::UpperAscii(at(cursor)) != symbol) return false;
         ++cursor;
         break;
     }
@@ -373,7 +370,7 @@ bool RightMatches(const std::string& context, const std::string& word, int curso
 bool CentreMatches(const std::string& centre, const std::string& word, size_t q) {
   if (q + centre.size() > word.size()) return false;
   for (size_t j = 0; j < centre.size(); ++j) {
-    if (AsciiUpper(word[q + j]) != centre[j]) return false;
+    if (console::UpperAscii(word[q + j]) != centre[j]) return false;
   }
   return true;
 }
@@ -383,7 +380,7 @@ void ApplyRules(const std::string& word, std::string& out) {
   out += '[';
   size_t q = 0;  // 0-based here; contexts take 1-based cursors
   while (q < word.size()) {
-    const char x = AsciiUpper(word[q]);
+    const char x = console::UpperAscii(word[q]);
     std::string piece = " /_";
     piece += x;
     size_t step = 1;
@@ -401,7 +398,7 @@ void ApplyRules(const std::string& word, std::string& out) {
     const char here = word[q];
     if (here >= 'A' && here <= 'Z' && IsVowel(here)) {
       auto vowel = std::find_if(piece.begin(), piece.end(), IsVowel);
-      if (vowel != piece.end()) *vowel = AsciiUpper(*vowel);
+      if (vowel != piece.end()) *vowel = console::UpperAscii(*vowel);
     }
     out += piece;
     q += step;

@@ -18,10 +18,13 @@
 namespace launcher {
 namespace {
 
-// What opens documents and addresses that are not programs themselves.
-constexpr const char* kDesktopOpener = "xdg-open";
 constexpr int kDepartureChecks = 50;
 constexpr unsigned kCheckPauseMs = 100;
+// The default browser: a pause before it is looked up, the time it is given to come up, and
+// how often the console is then asked whether it is in front again.
+constexpr unsigned kBeforeLookupMs = 100;
+constexpr unsigned kBrowserStartMs = 5000;
+constexpr unsigned kFrontCheckMs = 500;
 
 // Blanks separate words; double quotes group (\" and \\ inside them stand for " and \).
 // Nothing is expanded.
@@ -76,8 +79,7 @@ bool IsAddress(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return false;
   for (size_t i = 0; i < colon; ++i) {
     const char c = text[i];
-    const bool schemeChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-                            c == '-' || c == '.';
+    const bool schemeChar = console::IsAsciiLetter(c) || console::IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
     if (!schemeChar) return false;
   }
   return true;
@@ -154,6 +156,20 @@ void WaitProgramReturn() {
     console::Delay(kCheckPauseMs);
   } while (!console::ConsoleInFront());
   console::Delay(static_cast<unsigned>(settle));
+}
+
+int RunProgramAndWait(std::string_view program, std::string_view directory, std::string_view parameters) {
+  const int result = RunProgram(program, directory, parameters);
+  if (RunSucceeded(result)) WaitProgramReturn();
+  return result;
+}
+
+void OpenInDefaultBrowser(std::string_view address) {
+  speech::WaitWhileSpeechBusy();
+  console::Delay(kBeforeLookupMs);
+  RunProgram(FindDefaultBrowser(), "", address);
+  console::Delay(kBrowserStartMs);
+  while (!console::ConsoleInFront()) console::Delay(kFrontCheckMs);
 }
 
 int SettleTime() {

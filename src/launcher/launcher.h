@@ -7,7 +7,9 @@
 
 namespace launcher {
 
-// Results of RunProgram: below 32 a failure, as the callers expect of a shell.
+// Results of RunProgram: kRunStarted, or a failure, which is always a number below
+// kLowestSuccess (the callers tell the two apart with RunSucceeded).
+constexpr int kLowestSuccess = 32;
 constexpr int kRunOutOfResources = 0;
 constexpr int kRunFileNotFound = 2;
 constexpr int kRunPathNotFound = 3;  // the directory to start in is missing
@@ -15,8 +17,11 @@ constexpr int kRunAccessDenied = 5;
 constexpr int kRunBadFormat = 11;
 constexpr int kRunNoAssociation = 31;  // a document, but nothing to open it with
 constexpr int kRunStarted = 42;
+constexpr bool RunSucceeded(int result) { return static_cast<unsigned>(result) >= kLowestSuccess; }
 
 constexpr int kShowNormal = 1;
+// What opens documents and addresses that are not programs themselves: the desktop's handler.
+constexpr const char* kDesktopOpener = "xdg-open";
 // Settle time after the console is in front again when TEMPOESPERAPROGVOLTAR gives none.
 constexpr int kDefaultSettleMs = 500;
 
@@ -46,6 +51,14 @@ int RunProgram(std::string_view program, std::string_view directory, std::string
 // console is in front again (without limit), then lets the settle time pass. Window messages
 // keep flowing.
 void WaitProgramReturn();
+
+// RunProgram, then, when the program started, WaitProgramReturn; RunProgram's result.
+int RunProgramAndWait(std::string_view program, std::string_view directory, std::string_view parameters);
+
+// Opens address in the desktop's default browser once speech has ended and waits for the user
+// to come back: the browser is given 5 seconds to come up, then the wait lasts until the
+// console is in front again. A browser that cannot start shows as the console staying in front.
+void OpenInDefaultBrowser(std::string_view address);
 
 // The program the desktop opens .htm files with (asked with a temporary htmpl.htm in the
 // user's temporary directory, removed again); empty when there is none.

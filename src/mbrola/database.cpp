@@ -191,7 +191,7 @@ bool KnowsPhone(std::string_view name) {
   const std::string key = Resolve(name);
   if (key.empty()) return false;
   for (const auto& [pair, diphone] : db.diphones) {
-    if (pair.compare(0, key.size() + 1, key + "-") == 0) return true;
+    if (pair.starts_with(key + "-")) return true;
   }
   return false;
 }

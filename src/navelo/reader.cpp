@@ -5,6 +5,7 @@
 
 #include "console/braille.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "launcher/launcher.h"
 #include "navelo/fetch.h"
@@ -18,30 +19,12 @@
 
 namespace navelo {
 
+namespace code = console::keycode;
+
 ReaderState Reader;
 
 namespace internal {
 namespace {
-
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kCtrlEnter = 10;
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kCtrlF = 6;
-constexpr uint8_t kF1 = 59;
-constexpr uint8_t kF3 = 61;
-constexpr uint8_t kF7 = 65;
-constexpr uint8_t kUp = 72;
-constexpr uint8_t kDown = 80;
-constexpr uint8_t kLeft = 75;
-constexpr uint8_t kRight = 77;
-constexpr uint8_t kPageUp = 73;
-constexpr uint8_t kPageDown = 81;
-constexpr uint8_t kInsert = 82;
-constexpr uint8_t kCtrlUp = 113;
-constexpr uint8_t kCtrlDown = 114;
-constexpr uint8_t kCtrlHome = 119;
-constexpr uint8_t kCtrlEnd = 117;
-constexpr uint8_t kCtrlF9 = 102;  // with Alt: the screen review
 
 // Colours: the title row white on blue, the status row black on cyan, text light grey on black,
 // links light cyan, fields light green, the current link or field yellow on blue.
@@ -52,9 +35,6 @@ constexpr uint8_t kLinkAttr = 0x0B;
 constexpr uint8_t kFieldAttr = 0x0A;
 constexpr uint8_t kCurrentAttr = 0x1E;
 
-constexpr unsigned kBeforeLookupMs = 100;
-constexpr unsigned kBrowserStartMs = 5000;
-constexpr unsigned kFrontCheckMs = 500;
 constexpr int kMaxAddressLength = 2000;
 
 SpokenObserver spokenObserver = nullptr;
@@ -388,9 +368,9 @@ void LinkMenu() {
   }
   for (int row = kFirstTextRow; row <= kStatusRow; ++row) WriteAt(row, "", kTextAttr);
   console::TextAttr = kTextAttr;
-  ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
-  for (const Link& link : links) ui::MenuAddOption("", link.text);
-  const int chosen = ui::MenuSelect(Reader.link >= 0 ? Reader.link + 1 : 1);
+  ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
+  for (const Link& link : links) ui::MenuAddOption(menu, "", link.text);
+  const int chosen = ui::MenuSelect(menu, Reader.link >= 0 ? Reader.link + 1 : 1);
   DrawScreen();
   if (chosen <= 0) return;
   const Link& link = links[static_cast<size_t>(chosen - 1)];
@@ -430,7 +410,7 @@ bool AskOnStatusRow(const std::string& prompt, std::string& text, int maxLength)
   console::TextAttr = kTextAttr;
   WriteStatus(StatusText());
   PlaceCursor();
-  return key == kEnter && !text.empty();
+  return key == code::kEnter && !text.empty();
 }
 
 void Search() {
@@ -474,11 +454,7 @@ void OpenInDesktopBrowser() {
   }
   WriteStatus("Abrindo navegador. Acione ALT F4 quando terminar.");
   Say("Abrindo navegador. Acione ALT F4 quando terminar.");
-  speech::WaitWhileSpeechBusy();
-  console::Delay(kBeforeLookupMs);
-  launcher::RunProgram(launcher::FindDefaultBrowser(), "", address);  // a failure shows as the console staying in front
-  console::Delay(kBrowserStartMs);
-  while (!console::ConsoleInFront()) console::Delay(kFrontCheckMs);
+  launcher::OpenInDefaultBrowser(address);
   DrawScreen();
 }
 
@@ -493,8 +469,7 @@ void Help() {
     speech::WaitWhileSpeechBusy();
     if (console::KeyPressed()) break;
   }
-  const uint8_t key = console::ReadKey();
-  if (key == 0) console::ReadKey();
+  console::ReadKeyEvent();
   speech::StopSpeech();
   DrawScreen();
 }
@@ -703,16 +678,16 @@ bool GoForward() {
 }
 
 bool HandleKey(uint8_t key, uint8_t extended) {
-  if (key != kCtrlEnter) Reader.notTextAddress.clear();
+  if (key != code::kCtrlEnter) Reader.notTextAddress.clear();
   if (key == 0) {
     switch (extended) {
-      case kDown: LineDown(); break;
-      case kUp: LineUp(); break;
-      case kCtrlDown: NextParagraph(); break;
-      case kCtrlUp: PreviousParagraph(); break;
-      case kPageDown:
-      case kPageUp: {
-        const int step = extended == kPageDown ? kTextRows : -kTextRows;
+      case code::kDown: LineDown(); break;
+      case code::kUp: LineUp(); break;
+      case code::kCtrlDown: NextParagraph(); break;
+      case code::kCtrlUp: PreviousParagraph(); break;
+      case code::kPageDown:
+      case code::kPageUp: {
+        const int step = extended == code::kPageDown ? kTextRows : -kTextRows;
         const int target = std::clamp(Reader.line + step, 0, std::max(0, LineCount() - 1));
         if (target == Reader.line) return AtEdge(), true;
         Reader.top = std::clamp(Reader.top + step, 0, std::max(0, LineCount() - kTextRows));
@@ -721,29 +696,29 @@ bool HandleKey(uint8_t key, uint8_t extended) {
         SayCurrentRow();
         break;
       }
-      case kCtrlHome:
+      case code::kCtrlHome:
         MoveTo(0);
         SayCurrentRow();
         break;
-      case kCtrlEnd:
+      case code::kCtrlEnd:
         MoveTo(LineCount() - 1);
         SayCurrentRow();
         break;
-      case kLeft:
+      case code::kLeft:
         if (console::AltDown()) GoBack();
         break;
-      case kRight:
+      case code::kRight:
         if (console::AltDown()) GoForward();
         break;
-      case kF1: Help(); break;
-      case kF3:
+      case code::kF1: Help(); break;
+      case code::kF3:
         if (Reader.searchText.empty()) Search();
         else FindNext();
         break;
-      case kF7: LinkMenu(); break;
-      case kInsert: ReadToEnd(); break;
-      case console::kRoutingCode: FollowRoutedLink(); break;
-      case kCtrlF9:
+      case code::kF7: LinkMenu(); break;
+      case code::kInsert: ReadToEnd(); break;
+      case code::kBrailleRouting: FollowRoutedLink(); break;
+      case code::kCtrlF9:  // with Alt: the screen review
         if (console::AltDown()) ui::ScreenReview();
         break;
       case ui::kSettingsKey:
@@ -756,18 +731,18 @@ bool HandleKey(uint8_t key, uint8_t extended) {
     return true;
   }
   switch (key) {
-    case kEsc: return false;
-    case kEnter: Activate(); break;
+    case code::kEsc: return false;
+    case code::kEnter: Activate(); break;
     case ' ': {
       const int field = FieldToActOn();
       if (field < 0 || !ToggleField(field)) speech::PlayBeep();
       break;
     }
-    case kCtrlEnter: OpenInDesktopBrowser(); break;
-    case kBackspace: GoBack(); break;
-    case kTab: NextLink(!console::ShiftDown()); break;
-    case kCtrlF: Search(); break;
-    case kCtrlL: OpenTypedAddress(); break;
+    case code::kCtrlEnter: OpenInDesktopBrowser(); break;
+    case code::kBackspace: GoBack(); break;
+    case code::kTab: NextLink(!console::ShiftDown()); break;
+    case code::kCtrlF: Search(); break;
+    case code::kCtrlL: OpenTypedAddress(); break;
     case 'h': NextHeading(true); break;
     case 'H': NextHeading(false); break;
     case 'k': NextLink(true); break;
@@ -789,10 +764,9 @@ int RunReader(const std::string& address) {
   OpenFirstPage(address);
   Arrive();
   for (;;) {
-    const uint8_t key = console::ReadKey();
-    const uint8_t extended = key == 0 ? console::ReadKey() : 0;
+    const console::KeyEvent read = console::ReadKeyEvent();
     speech::StopSpeech();
-    if (!HandleKey(key, extended)) break;
+    if (!HandleKey(read.key, read.extended)) break;
   }
   return 0;
 }

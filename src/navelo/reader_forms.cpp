@@ -94,11 +94,11 @@ void EditTextField(int index) {
   Reader.field = index;
   RefreshAfterFieldChange();
   int submitter = -1;
-  if (key == kEnter && field.kind != FieldKind::kTextArea && SendsOnEnter(Reader.document, index, submitter)) {
+  if (key == code::kEnter && field.kind != FieldKind::kTextArea && SendsOnEnter(Reader.document, index, submitter)) {
     SendForm(field.form, submitter);
     return;
   }
-  if (key == kTab) {
+  if (key == code::kTab) {
     NextField('f', !console::ShiftDown());
     return;
   }
@@ -115,11 +115,11 @@ void ChooseOption(int index) {
   }
   for (int row = kFirstTextRow; row <= kStatusRow; ++row) WriteAt(row, "", kTextAttr);
   console::TextAttr = kTextAttr;
-  ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
+  ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
   for (const FieldOption& option : field.options) {
-    ui::MenuAddOption("", option.disabled ? option.text + " (indispon\xedvel)" : option.text);
+    ui::MenuAddOption(menu, "", option.disabled ? option.text + " (indispon\xedvel)" : option.text);
   }
-  const int chosen = ui::MenuSelect(field.selected >= 0 ? field.selected + 1 : 1);
+  const int chosen = ui::MenuSelect(menu, field.selected >= 0 ? field.selected + 1 : 1);
   Reader.field = index;
   if (chosen > 0 && field.options[static_cast<size_t>(chosen - 1)].disabled) {
     RefreshAfterFieldChange();

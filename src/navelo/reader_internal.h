@@ -4,15 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_codes.h"
 #include "navelo/fetch.h"
 #include "navelo/reader.h"
 
 namespace navelo::internal {
 
-// Key codes of the console's key queue (0 and the code for the extended keys).
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
+namespace code = console::keycode;
 
 void Say(std::string_view text);
 // A beep, the text on the status row and said; the page stays.

@@ -146,7 +146,7 @@ HttpResponse HttpFetch(const HttpRequest& request, const HttpWait& wait) {
     response.error_text = "libcurl unavailable";
     return response;
   }
-  const bool plainOrSecure = request.url.rfind("http://", 0) == 0 || request.url.rfind("https://", 0) == 0;
+  const bool plainOrSecure = request.url.starts_with("http://") || request.url.starts_with("https://");
   if (!plainOrSecure || HasLineBreak(request.url)) {
     response.error = HttpError::kBadUrl;
     response.error_text = "not an http or https address";

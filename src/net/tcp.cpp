@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "net/tls.h"
 #include "platform/net_socket.h"
 #include "settings/ini.h"
@@ -55,7 +56,7 @@ int TcpConnect(const std::string& host, uint16_t port) {
     platform::SocketClose(sock);
     return Failed(TcpFailureKind::kNoAnswer, std::string("bind: ") + std::strerror(error));
   }
-  const bool dotted = !host.empty() && host[0] >= '0' && host[0] <= '9';
+  const bool dotted = !host.empty() && console::IsAsciiDigit(host[0]);
   const uint32_t address = dotted ? platform::ParseDottedIpv4(host) : platform::LookUpHostIpv4(host, PumpConsole);
   if (address == 0) {
     platform::SocketClose(sock);

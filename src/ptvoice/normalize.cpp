@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "console/text.h"
 #include "ptvoice/text.h"
 
 namespace ptvoice {
@@ -68,15 +69,6 @@ const char* const kOrdinalThousand = "mil\xE9simo";
 
 constexpr uint64_t kDigitLimit = 100000000000000ULL;  // a digit is taken only below this
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsLetter(char ch) {
-  const auto c = static_cast<unsigned char>(ch);
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-  static const std::string accented = "\xC0\xC1\xC2\xC3\xC7\xC9\xCA\xCC\xCD\xD1\xD3\xD4\xD5\xD9\xDA\xDC\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xEC\xED\xF1\xF3\xF4\xF5\xF9\xFA\xFC";
-  return accented.find(ch) != std::string::npos;
-}
-
 bool IsConsonant(char ch) {
   static const std::string consonants = "BCDFGHJKLMNPQRSTVWXYZbcdfghjklmnpqrstvwxyz\xC7\xD1\xE7\xF1";
   return consonants.find(ch) != std::string::npos;
@@ -104,7 +96,7 @@ std::string Feminine(std::string word) {
 std::string ReadWord(std::string_view text, size_t& pos) {
   const size_t start = pos;
   bool vowelSeen = false;
-  while (pos < text.size() && IsLetter(text[pos])) {
+  while (pos < text.size() && IsVoiceLetter(text[pos])) {
     if (!IsConsonant(text[pos])) vowelSeen = true;
     ++pos;
     if (At(text, pos) == '-') ++pos;
@@ -122,7 +114,7 @@ std::string ReadNumber(std::string_view text, size_t& pos) {
   // A run of digits holding a dash (telephone numbers, codes) is read digit by digit.
   size_t runEnd = pos;
   bool dash = false;
-  while (runEnd < text.size() && (IsDigit(text[runEnd]) || text[runEnd] == '-')) {
+  while (runEnd < text.size() && (console::IsAsciiDigit(text[runEnd]) || text[runEnd] == '-')) {
     dash = dash || text[runEnd] == '-';
     ++runEnd;
   }
@@ -135,7 +127,7 @@ std::string ReadNumber(std::string_view text, size_t& pos) {
   }
 
   std::string zeros;
-  while (At(text, pos) == '0' && pos + 1 < text.size() && IsDigit(text[pos + 1])) {
+  while (At(text, pos) == '0' && pos + 1 < text.size() && console::IsAsciiDigit(text[pos + 1])) {
     zeros += "zero ";
     ++pos;
   }
@@ -145,12 +137,12 @@ std::string ReadNumber(std::string_view text, size_t& pos) {
   size_t p = pos;
   while (p < text.size()) {
     const char c = text[p];
-    if (IsDigit(c)) {
+    if (console::IsAsciiDigit(c)) {
       if (value >= kDigitLimit) break;
       value = value * 10 + static_cast<uint64_t>(c - '0');
       end = ++p;
-    } else if (c == '.' && IsDigit(At(text, p + 1)) && IsDigit(At(text, p + 2)) &&
-               IsDigit(At(text, p + 3)) && !IsDigit(At(text, p + 4))) {
+    } else if (c == '.' && console::IsAsciiDigit(At(text, p + 1)) && console::IsAsciiDigit(At(text, p + 2)) &&
+               console::IsAsciiDigit(At(text, p + 3)) && !console::IsAsciiDigit(At(text, p + 4))) {
       ++p;  // a thousands point
     } else {
       break;
@@ -319,17 +311,17 @@ std::string NormalizeText(std::string_view input) {
     if (text.substr(from, 3) == " - ") {
       out += ',';
       ++pos;
-    } else if (c == '-' && IsDigit(At(text, pos + 1))) {
+    } else if (c == '-' && console::IsAsciiDigit(At(text, pos + 1))) {
       out += "menos ";
       ++pos;
-    } else if (IsDigit(c)) {
+    } else if (console::IsAsciiDigit(c)) {
       out += ReadNumber(text, pos) + " ";
-      while (pos + 1 < text.size() && (text[pos] == ',' || text[pos] == '.') && IsDigit(text[pos + 1])) {
+      while (pos + 1 < text.size() && (text[pos] == ',' || text[pos] == '.') && console::IsAsciiDigit(text[pos + 1])) {
         out += text[pos] == ',' ? "v\xEDrgula " : "ponto ";
         ++pos;
         out += ReadNumber(text, pos) + " ";
       }
-    } else if (IsLetter(c)) {
+    } else if (IsVoiceLetter(c)) {
       const std::string word = ReadWord(text, pos);
       std::string expansion;
       if (At(text, pos) == '.' && At(text, pos + 1) == ' ') expansion = FindAbbreviation(word);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/text.h"
 #include "ptvoice/text.h"
 
 namespace ptvoice {
@@ -35,8 +36,7 @@ bool IsFinal(char c) { return In(c, "NRS"); }
 
 // Word letters are compared with a to z in upper case.
 char WordLetter(std::string_view word, size_t index) {
-  const char c = word[index];
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  return console::UpperAscii(word[index]);
 }
 
 bool LeftMatches(const std::string& left, std::string_view word, size_t pos) {

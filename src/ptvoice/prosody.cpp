@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/text.h"
 #include "ptvoice/notice.h"
 #include "ptvoice/text.h"
 
@@ -55,21 +56,6 @@ std::optional<size_t> FindSection(const std::vector<std::string>& lines, const c
   return std::nullopt;
 }
 
-bool IsLetter(char ch) {
-  const auto c = static_cast<unsigned char>(ch);
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-  static const std::string accented = "\xC0\xC1\xC2\xC3\xC7\xC9\xCA\xCC\xCD\xD1\xD3\xD4\xD5\xD9\xDA\xDC\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xEC\xED\xF1\xF3\xF4\xF5\xF9\xFA\xFC";
-  return accented.find(ch) != std::string::npos;
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
 bool IsPhoneChar(char c) {
   return c == '2' || c == '@' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -95,13 +81,13 @@ std::string NextToken(std::string_view text, size_t& pos, bool& punctuation) {
     while (pos < text.size() && text[pos] == '.') ++pos;
     return ".-";
   }
-  if (pos < text.size() && !IsLetter(text[pos])) {
+  if (pos < text.size() && !IsVoiceLetter(text[pos])) {
     const char mark = text[pos++];
     return std::string(2, mark);
   }
   punctuation = false;
   const size_t start = pos;
-  while (pos < text.size() && IsLetter(text[pos])) ++pos;
+  while (pos < text.size() && IsVoiceLetter(text[pos])) ++pos;
   return std::string(text.substr(start, pos - start));
 }
 
@@ -236,9 +222,9 @@ bool LoadDiphoneList(std::string_view path) {
     prosody.diphones.push_back(first + "-" + second);
   }
   std::sort(prosody.diphones.begin(), prosody.diphones.end(),
-            [](const std::string& a, const std::string& b) { return LowerAscii(a) < LowerAscii(b); });
+            [](const std::string& a, const std::string& b) { return console::LowerAscii(a) < console::LowerAscii(b); });
   prosody.diphoneKeys.reserve(prosody.diphones.size());
-  for (const std::string& d : prosody.diphones) prosody.diphoneKeys.push_back(LowerAscii(d));
+  for (const std::string& d : prosody.diphones) prosody.diphoneKeys.push_back(console::LowerAscii(d));
   return true;
 }
 
@@ -252,9 +238,9 @@ void FreeDiphoneList() {
 const std::vector<std::string>& DiphoneEntries() { return prosody.diphones; }
 
 bool HasDiphone(std::string_view first, std::string_view second) {
-  std::string key = LowerAscii(first);
+  std::string key = console::LowerAscii(first);
   key += '-';
-  key += LowerAscii(second);
+  key += console::LowerAscii(second);
   return std::binary_search(prosody.diphoneKeys.begin(), prosody.diphoneKeys.end(), key);
 }
 

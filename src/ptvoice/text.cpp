@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "console/text.h"
 #include "platform/paths.h"
 
 namespace ptvoice {
@@ -44,6 +45,12 @@ std::string LowerText(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = LowerChar(c);
   return out;
+}
+
+bool IsVoiceLetter(char c) {
+  static constexpr std::string_view kAccented =
+      "\xC0\xC1\xC2\xC3\xC7\xC9\xCA\xCC\xCD\xD1\xD3\xD4\xD5\xD9\xDA\xDC\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xEC\xED\xF1\xF3\xF4\xF5\xF9\xFA\xFC";
+  return console::IsAsciiLetter(c) || kAccented.find(c) != std::string_view::npos;
 }
 
 std::string TrimText(std::string_view text) {

@@ -13,6 +13,10 @@ char LowerChar(char c);
 std::string UpperText(std::string_view text);
 std::string LowerText(std::string_view text);
 
+// The letters of a word the voice reads: A-Z, a-z and the accented letters of Portuguese words
+// (À Á Â Ã Ç É Ê Ì Í Ñ Ó Ô Õ Ù Ú Ü and their small forms).
+bool IsVoiceLetter(char c);
+
 // Without spaces and control characters at both ends.
 std::string TrimText(std::string_view text);
 

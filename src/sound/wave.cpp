@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "platform/audio.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -44,23 +45,22 @@ uint32_t Le32(const uint8_t* at) {
 // Chunk names compare without regard to case ("data", "DATA", "fmt ", "FMT ").
 bool NameIs(const uint8_t* at, const char* name) {
   for (int i = 0; i < 4; ++i) {
-    uint8_t c = at[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
-    uint8_t n = static_cast<uint8_t>(name[i]);
-    if (n >= 'a' && n <= 'z') n = static_cast<uint8_t>(n - 32);
-    if (c != n) return false;
+    if (console::UpperAscii(at[i]) != console::UpperAscii(static_cast<uint8_t>(name[i]))) return false;
   }
   return true;
 }
 
 bool FmtSizeUsable(uint32_t size) { return size >= 16 && size <= kWaveBlockBytes; }
 
-const char* DeviceErrorText(int64_t code) {
-  switch (code) {
-    case 5: return "Specified device handle is invalid.";
-    case 6: return "No device driver is present.";
-    case 7: return "Unable to allocate or lock memory.";
-    case 33: return "The data block pointed to by the pwh parameter is still in queue";
+// The line shown (word for word, in English) when the device hands a block back with a
+// failure; nullptr for the failures that show nothing.
+const char* DoneBlockFailureText(int64_t failure) {
+  switch (failure) {
+    case platform::kAudioInvalidHandle: return "Specified device handle is invalid.";  // the device was not open
+    case platform::kAudioNoDriver: return "No device driver is present.";           // no sound system at all
+    case platform::kAudioNoMemory: return "Unable to allocate or lock memory.";     // no room for the block
+    case platform::kAudioStillPlaying:  // the block was handed back while still queued
+      return "The data block pointed to by the pwh parameter is still in queue";
     default: return nullptr;
   }
 }
@@ -68,7 +68,7 @@ const char* DeviceErrorText(int64_t code) {
 // The device reports a block done (message 957, handled on the main thread).
 void WaveBufferDone(int64_t /*blockIndex*/, int64_t deviceError) {
   if (deviceError != 0) {
-    if (const char* text = DeviceErrorText(deviceError)) console::Write(text);
+    if (const char* text = DoneBlockFailureText(deviceError)) console::Write(text);
     console::ReadLn();
   }
   if (WavePending > 0) --WavePending;

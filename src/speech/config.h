@@ -16,6 +16,9 @@ void SetVoiceParams(int cut, int minimum, int wordPause, bool fast, bool cutPeri
 // Hands the own voice the player for its full buffers (also done by SetInitialVoiceParams and
 // SpeechStart).
 void ConnectOwnVoice();
+// Opens the own voice with the directories of section TRADUTOR, dirLetras and DIRDIFONES (the
+// installed data when they are absent); DiphoneInit's code.
+int StartOwnVoice();
 // The synthesizer's parameters of process start (cut 400, minimum 0, word pause 100, neither
 // fast nor cut); main applies them before StartUp.
 void SetInitialVoiceParams();

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "diphone/diphone.h"
 #include "diphone/translator.h"
 #include "platform/paths.h"
@@ -32,9 +33,9 @@ struct SpeakState {
 };
 SpeakState speakState;
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
-bool IsWordCharacter(unsigned char c) { return IsLetter(c) || c == ' '; }
+using console::IsAsciiDigit;
+using console::IsLetterOrHighByte;
+bool IsWordCharacter(unsigned char c) { return IsLetterOrHighByte(c) || c == ' '; }
 
 unsigned char At(std::string_view text, size_t i) {
   return i < text.size() ? static_cast<unsigned char>(text[i]) : '\0';
@@ -103,7 +104,7 @@ void SpeakOwnRoute(std::string_view text) {
     }
     const unsigned char first = At(rest, 0);
     if (first >= '1' && first <= '9') {
-      const size_t n = RunLength(rest, [](unsigned char c) { return IsDigit(c) || c == '-'; });
+      const size_t n = RunLength(rest, [](unsigned char c) { return IsAsciiDigit(c) || c == '-'; });
       const std::string_view number = rest.substr(0, n);
       rest.remove_prefix(n);
       if (number.find('-') != std::string_view::npos || number.size() >= kSpelledNumberLength) {
@@ -128,7 +129,7 @@ void SpeakOwnRoute(std::string_view text) {
         SpeakWords(words);
       }
       // A hyphen joining two words is not spoken.
-      if (At(rest, 0) == '-' && IsLetter(At(rest, 1))) rest.remove_prefix(1);
+      if (At(rest, 0) == '-' && IsLetterOrHighByte(At(rest, 1))) rest.remove_prefix(1);
       endRun();
       continue;
     }
@@ -147,7 +148,7 @@ void SpeakOwnRoute(std::string_view text) {
       const unsigned char next = rest.size() > 2 ? At(rest, 1) : ' ';
       if (next == ' ' || next == '-') {
         SayPunctuation(rest);
-      } else if (IsDigit(next)) {
+      } else if (IsAsciiDigit(next)) {
         PlayRecorded("_MENOS");
       } else {
         SayLetter('-');

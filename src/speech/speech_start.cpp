@@ -1,10 +1,10 @@
 // Speech start and end: the speed settings, the diphone synthesizer, the directories of the
 // recordings and, when configured, an external engine.
-#include <cctype>
 #include <climits>
 #include <string>
 
 #include "console/console.h"
+#include "console/text.h"
 #include "diphone/diphone.h"
 #include "platform/log.h"
 #include "settings/ini.h"
@@ -27,6 +27,7 @@ constexpr int kDefaultPauseColon = 200;
 // Engines other than eSpeak NG take rates up to 10; a larger configured rate means their default.
 constexpr int kLargestOtherRate = 10;
 constexpr size_t kMaxDbName = 8;
+constexpr size_t kMaxDirSetting = 79;
 
 std::string WithBackslash(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
@@ -35,12 +36,12 @@ std::string WithBackslash(std::string dir) {
 
 // A yes/no setting that is on unless it is empty or begins with N.
 bool SettingOn(const std::string& value) {
-  return !value.empty() && std::toupper(static_cast<unsigned char>(value[0])) != 'N';
+  return !value.empty() && console::UpperAscii(value[0]) != 'N';
 }
 
 // A yes/no setting that is off only when it begins with N.
 bool SettingOff(const std::string& value) {
-  return !value.empty() && std::toupper(static_cast<unsigned char>(value[0])) == 'N';
+  return !value.empty() && console::UpperAscii(value[0]) == 'N';
 }
 
 std::string SpeedKey(const char* key, int speed) { return key + std::to_string(speed); }
@@ -61,6 +62,16 @@ void SetVoiceParams(int cut, int minimum, int wordPause, bool fast, bool cutPeri
 
 void ConnectOwnVoice() {
   diphone::SetSoundSink([](const uint8_t* image, size_t) { PlayBufferWait(image); });
+}
+
+int StartOwnVoice() {
+  auto dir = [](const char* key, const char* fallback) {
+    std::string value = settings::ReadIniValue("TRADUTOR", key);
+    if (value.empty()) value = fallback;
+    return value.substr(0, kMaxDirSetting);
+  };
+  return diphone::DiphoneInit(dir("dirLetras", "c:\\tesmar\\som\\letras"),
+                              dir("DIRDIFONES", "c:\\tesmar\\som\\difones"));
 }
 
 void SetInitialVoiceParams() {
@@ -89,7 +100,7 @@ void SpeechStart(int speed, const std::string& messageDir) {
   SpeechSpeed = speed;
 
   ConnectOwnVoice();
-  const int code = diphone::DiphoneInit();
+  const int code = StartOwnVoice();
   if (code != 0) {
     // Nothing can be said without the synthesizer: the user reads why and ends with Enter.
     console::WriteLn("Erro de inicializa\xE7\xE3o: " + std::to_string(code));

@@ -5,7 +5,9 @@
 
 #include "console/braille.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "settings/ini.h"
 #include "speech/config.h"
 #include "speech/numbers.h"
@@ -20,22 +22,16 @@ constexpr uint8_t kBlank = ' ';
 constexpr int kSelectionBackground = 8;
 constexpr size_t kPasteTailLimit = 999;  // characters kept after pasted text
 
-// Key codes as the console's key queue gives them.
-enum : int {
-  kCtrlC = 3, kCtrlD = 4, kBackspace = 8, kTab = 9, kCtrlEnter = 10, kCtrlK = 11, kEnter = 13,
-  kCtrlS = 19, kCtrlU = 21, kCtrlV = 22, kCtrlY = 25, kEsc = 27, kCtrlBackslash = 28,
-  kCtrlBackspace = 127, kThorn = 222, kSharpS = 223,
-};
-enum : int {
-  kAltQ = 16, kAltW = 17, kAltE = 18,
-  kF1 = 59, kF4 = 62, kF8 = 66, kF12 = 70, kHome = 71, kLeft = 75, kRight = 77, kEnd = 79,
-  kDelete = 83, kCtrlF1 = 94, kCtrlF4 = 97, kCtrlF8 = 101, kCtrlF9 = 102, kAltF1Result = 104,
-  kCtrlLeft = 115, kCtrlRight = 116, kAlt1 = 120, kAlt0 = 129, kPaste = 254, kCopy = 255,
-};
+namespace code = console::keycode;
+// The codes of paste and copy, whichever key asked for them (Shift+Insert or Ctrl+V, Ctrl+Insert
+// or Ctrl+C), and the code Alt+F1 ends the editing with.
+constexpr int kPaste = code::kShiftInsert;
+constexpr int kCopy = code::kCtrlInsert;
+constexpr int kAltF1Result = 104;
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
-bool IsAsciiLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using console::IsAsciiDigit;
+using console::IsAsciiLetter;
+using console::IsLetterOrHighByte;
 uint8_t Upper(uint8_t c) { return static_cast<uint8_t>(speech::UpperCaseText(std::string(1, static_cast<char>(c)))[0]); }
 
 // Position after the last non-blank character (1 for a blank field).
@@ -170,7 +166,7 @@ void ChangeSpeed() {
   speech::PlayRecorded("_VELOC");
   uint8_t h = ReadKeyEcho();
   while (console::KeyPressed()) h = ReadKeyEcho();  // the last key counts
-  if (h == kEsc || h == kEnter) return;
+  if (h == code::kEsc || h == code::kEnter) return;
   const std::string dir = speech::MessageDir;
   speech::SpeechEnd();
   speech::SpeechStart(h - '0', dir);
@@ -231,21 +227,21 @@ void OpenItemUnderCursor(const EditorField& f) {
   OpenItem(item);
 }
 
-// Runs the extended command of code; true when it ends the editing.
-bool ExtendedCommand(EditorField& f, int code) {
-  switch (code) {
-    case kF1:
+// Runs the command of an extended key; true when it ends the editing.
+bool ExtendedCommand(EditorField& f, int extended) {
+  switch (extended) {
+    case code::kF1:
       if (console::AltDown()) {
         f.code = kAltF1Result;
         return true;
       }
       SayNextWord(f);
       return false;
-    case kF4: SwitchEcho(!speech::EchoTyping); return false;
-    case kF8: speech::SayTime(); return false;
-    case kF12: OpenItemUnderCursor(f); return false;
-    case kHome: f.cursor = 1; return false;
-    case kLeft:
+    case code::kF4: SwitchEcho(!speech::EchoTyping); return false;
+    case code::kF8: speech::SayTime(); return false;
+    case code::kF12: OpenItemUnderCursor(f); return false;
+    case code::kHome: f.cursor = 1; return false;
+    case code::kLeft:
       if (f.cursor > 1) {
         --f.cursor;
         SayCharacter(f, f.At(f.cursor));
@@ -253,7 +249,7 @@ bool ExtendedCommand(EditorField& f, int code) {
         speech::PlayBeep();
       }
       return false;
-    case kRight:
+    case code::kRight:
       if (f.cursor > f.maxLen) {
         speech::PlayBeep();
         return false;
@@ -265,31 +261,31 @@ bool ExtendedCommand(EditorField& f, int code) {
       }
       ++f.cursor;
       return false;
-    case kEnd: f.cursor = AfterLastNonBlank(f); return false;
-    case kDelete: DeleteKey(f); return false;
-    case kCtrlF1: speech::Speak(f.s); return false;
-    case kCtrlF4: ChangeSpeed(); return false;
-    case kCtrlF8: speech::SayDate(); return false;
-    case kCtrlF9:
+    case code::kEnd: f.cursor = AfterLastNonBlank(f); return false;
+    case code::kDelete: DeleteKey(f); return false;
+    case code::kCtrlF1: speech::Speak(f.s); return false;
+    case code::kCtrlF4: ChangeSpeed(); return false;
+    case code::kCtrlF8: speech::SayDate(); return false;
+    case code::kCtrlF9:
       // With Alt: the screen review, after which editing goes on (it leaves the field as it was).
       if (!console::AltDown()) return true;
       ScreenReview();
       return false;
-    case kCtrlLeft: WordLeft(f); return false;
-    case kCtrlRight: WordRight(f); return false;
+    case code::kCtrlLeft: WordLeft(f); return false;
+    case code::kCtrlRight: WordRight(f); return false;
     case kPaste: Paste(f); return false;
     case kCopy: Copy(f); return false;
-    case console::kRoutingCode: RouteCursor(f); return false;
+    case code::kBrailleRouting: RouteCursor(f); return false;
     default:
-      return !(code >= kAlt1 && code <= kAlt0);
+      return !(extended >= code::kAlt1 && extended <= code::kAlt0);
   }
 }
 
 // Runs the control-key command or typing of key; true when it ends the editing.
 bool ControlKeyOrTyping(EditorField& f, int key) {
   switch (key) {
-    case kCtrlD: ClearToEnd(f); return false;
-    case kBackspace:
+    case code::kCtrlD: ClearToEnd(f); return false;
+    case code::kBackspace:
       if (f.cursor == 1) {
         speech::PlayBeep();
       } else {
@@ -297,10 +293,10 @@ bool ControlKeyOrTyping(EditorField& f, int key) {
         DeleteAtCursor(f, true);
       }
       return false;
-    case kTab: case kCtrlEnter: case kEnter: case kEsc: return true;
-    case kCtrlK: speech::Speak(std::to_string(f.cursor)); return false;
-    case kCtrlS: ClearToCursor(f); return false;
-    case kCtrlU:
+    case code::kTab: case code::kCtrlEnter: case code::kEnter: case code::kEsc: return true;
+    case code::kCtrlK: speech::Speak(std::to_string(f.cursor)); return false;
+    case code::kCtrlS: ClearToCursor(f); return false;
+    case code::kCtrlU:
       if (f.editable) {
         f.s = f.initial;
         f.cursor = 1;
@@ -309,15 +305,15 @@ bool ControlKeyOrTyping(EditorField& f, int key) {
         speech::PlayBeep();
       }
       return false;
-    case kCtrlY:
+    case code::kCtrlY:
       if (f.editable) {
         FitToLength(f, {});
         speech::PlayRecorded("_CPOAPA");
         f.cursor = 1;
       }
       return false;
-    case kCtrlBackslash: PlayDialTones(f.s); return false;
-    case kCtrlBackspace: DeleteWordBack(f); return false;
+    case code::kCtrlBackslash: PlayDialTones(f.s); return false;
+    case code::kCtrlBackspace: DeleteWordBack(f); return false;
     default: Typing(f, key); return false;
   }
 }
@@ -387,11 +383,11 @@ void SayNextWord(EditorField& f) {
   }
   const uint8_t c = Upper(f.At(f.cursor));
   int end = f.cursor + 1;  // one past the word
-  if (IsDigit(c) || c == '-') {
-    while (end <= f.maxLen && IsDigit(f.At(end))) ++end;
+  if (IsAsciiDigit(c) || c == '-') {
+    while (end <= f.maxLen && IsAsciiDigit(f.At(end))) ++end;
     speech::Speak(Shown(f, f.cursor, end - f.cursor));
-  } else if (IsLetter(c)) {
-    while (end <= f.maxLen && IsLetter(f.At(end))) ++end;
+  } else if (IsLetterOrHighByte(c)) {
+    while (end <= f.maxLen && IsLetterOrHighByte(f.At(end))) ++end;
     const std::string word = Shown(f, f.cursor, end - f.cursor);
     static constexpr std::string_view kConsonants = "BCDFGHJKLMNPQRSTVXZ";
     const bool pronounceable = std::any_of(word.begin(), word.end(), [](char ch) {
@@ -408,11 +404,11 @@ void SayNextWord(EditorField& f) {
 void WordRight(EditorField& f) {
   int p = f.cursor;
   if (f.At(p) != kBlank) {
-    if (IsDigit(f.At(p))) {
-      while (p <= f.maxLen && IsDigit(f.At(p))) ++p;
+    if (IsAsciiDigit(f.At(p))) {
+      while (p <= f.maxLen && IsAsciiDigit(f.At(p))) ++p;
     } else {
       ++p;
-      while (p <= f.maxLen && IsLetter(f.At(p))) ++p;
+      while (p <= f.maxLen && IsLetterOrHighByte(f.At(p))) ++p;
     }
   }
   while (p <= f.maxLen && f.At(p) == kBlank) ++p;
@@ -433,10 +429,10 @@ void WordLeft(EditorField& f) {
     speech::PlayBeep();
     return;
   }
-  if (IsDigit(f.At(p))) {
-    while (p > 1 && IsDigit(f.At(p - 1))) --p;
+  if (IsAsciiDigit(f.At(p))) {
+    while (p > 1 && IsAsciiDigit(f.At(p - 1))) --p;
   } else {
-    while (p > 1 && IsLetter(f.At(p - 1))) --p;
+    while (p > 1 && IsLetterOrHighByte(f.At(p - 1))) --p;
   }
   f.cursor = p;
   speech::PlayClick();
@@ -446,8 +442,8 @@ namespace {
 
 // What a secret field does not do: read, spell, copy or open its text.
 bool RevealsText(int key, int ext) {
-  if (key == 0) return ext == kF1 || ext == kCtrlF1 || ext == kF12 || ext == kCopy;
-  return key == kCtrlC || key == kThorn || key == kCtrlBackslash;
+  if (key == 0) return ext == code::kF1 || ext == code::kCtrlF1 || ext == code::kF12 || ext == kCopy;
+  return key == code::kCtrlC || key == code::kThorn || key == code::kCtrlBackslash;
 }
 
 }  // namespace
@@ -461,16 +457,15 @@ int EditField(std::string& text, int x, int y, bool editable, int width, int max
     ShowField(f);
     ShowFieldOnBraille(f);
 
-    int key = console::ReadKey();
+    console::KeyEvent read = console::ReadKeyEvent();
     speech::StopSpeech();
     const bool shift = console::ShiftDown();
-    int ext = 0;
-    if (key == 0) ext = console::ReadKey();
     // AltGr combinations arrive as Alt+Q, Alt+W or Alt+E followed by their character.
-    while (key == 0 && (ext == kAltQ || ext == kAltW || ext == kAltE)) {
-      key = console::ReadKey();
-      if (key == 0) ext = console::ReadKey();
+    while (read.key == 0 && (read.extended == code::kAltQ || read.extended == code::kAltW || read.extended == code::kAltE)) {
+      read = console::ReadKeyEvent();
     }
+    const int key = read.key;
+    const int ext = read.extended;
     if (f.secret && RevealsText(key, ext)) {
       speech::PlayBeep();
       continue;
@@ -487,18 +482,18 @@ int EditField(std::string& text, int x, int y, bool editable, int width, int max
       f.code = ext;
       ended = ExtendedCommand(f, ext);
       if (!ended && shift) f.selEnd = f.cursor;
-    } else if (key == kCtrlC || key == kCtrlV || key == kThorn || key == kSharpS) {
-      if (key == kCtrlC) {
+    } else if (key == code::kCtrlC || key == code::kCtrlV || key == code::kThorn || key == code::kSharpS) {
+      if (key == code::kCtrlC) {
         f.code = kCopy;
         Copy(f);
-      } else if (key == kCtrlV) {
+      } else if (key == code::kCtrlV) {
         f.code = kPaste;
         Paste(f);
-      } else if (key == kThorn) {
+      } else if (key == code::kThorn) {
         speech::WaitWhileSpeechBusy();
         speech::Speak(f.s);
       }
-      if ((key == kCtrlC || key == kCtrlV) && shift) f.selEnd = f.cursor;
+      if ((key == code::kCtrlC || key == code::kCtrlV) && shift) f.selEnd = f.cursor;
     } else {
       DropSelection(f);
       f.code = key;

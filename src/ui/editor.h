@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_codes.h"
+
 namespace ui {
 
 // ReadKey, StopSpeech, SayLetter of the byte. An extended key gives 0 (its code stays queued).
@@ -25,7 +27,7 @@ int ReadNumberEcho(int& variable);
 bool ReadSecretLine(std::string& text);
 
 // The extended code of F9, which opens the settings menu from the dialogue's questions.
-constexpr int kSettingsKey = 67;
+constexpr int kSettingsKey = console::keycode::kF9;
 
 // The field editor. text comes in as the field's first content and goes out without trailing
 // blanks; x, y are the 1-based column and row in the text window. Returns the key code that
@@ -65,7 +67,8 @@ void WordLeft(EditorField& field);
 void WordRight(EditorField& field);
 // The word under the cursor without the surrounding marks " "(*-.<=>[_{"; empty when none.
 std::string ItemUnderCursor(const EditorField& field);
-// Opens an address or file with its program, never through a shell. Silent when it fails.
+// Opens an address or file with its program, never through a shell (launcher::RunProgram),
+// and goes on at once: the field stays usable while the program runs. Silent when it fails.
 void OpenItem(const std::string& item);
 // The echo of typed characters on or off for the rest of the run (also across a restart of
 // speech), announced as the editor's F4 announces it.

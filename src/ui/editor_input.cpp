@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "settings/numbers.h"
 #include "speech/config.h"
@@ -10,6 +11,8 @@
 
 namespace ui {
 namespace {
+
+namespace code = console::keycode;
 
 constexpr size_t kLineLength = 255;
 
@@ -22,8 +25,6 @@ int EditLineAtCursor(std::string& text, int& x, int& y) {
   return EditField(text, x, y, true, width, static_cast<int>(kLineLength));
 }
 
-constexpr uint8_t kBackspace = 8, kEnter = 13, kCtrlV = 22, kCtrlY = 25, kEsc = 27;
-constexpr uint8_t kShiftInsert = 254;
 
 }  // namespace
 
@@ -43,7 +44,7 @@ std::string ReadLineEcho(int& endingKey, std::string_view initial) {
   std::string text(initial);
   int x = 1, y = 1;
   endingKey = EditLineAtCursor(text, x, y);
-  if (endingKey == kEsc) {
+  if (endingKey == code::kEsc) {
     console::GotoXY(x, y);
     console::Write(std::string(text.size(), ' '));
     console::GotoXY(x, y);
@@ -73,26 +74,25 @@ bool ReadSecretLine(std::string& text) {
   };
   for (;;) {
     show();
-    uint8_t key = console::ReadKey();
+    const console::KeyEvent read = console::ReadKeyEvent();
     speech::StopSpeech();
-    uint8_t extended = 0;
-    if (key == 0) extended = console::ReadKey();
-    if (key == kEnter || key == kEsc) {
+    const uint8_t key = read.key;
+    if (key == code::kEnter || key == code::kEsc) {
       console::WriteLn();
-      if (key == kEsc) text.clear();
-      return key == kEnter;
+      if (key == code::kEsc) text.clear();
+      return key == code::kEnter;
     }
-    if (key == kBackspace) {
+    if (key == code::kBackspace) {
       if (text.empty()) {
         speech::PlayBeep();
       } else {
         text.pop_back();
         speech::PlayRecorded("_DEL");
       }
-    } else if (key == kCtrlY) {
+    } else if (key == code::kCtrlY) {
       text.clear();
       speech::PlayRecorded("_CPOAPA");
-    } else if (key == kCtrlV || extended == kShiftInsert) {
+    } else if (key == code::kCtrlV || read.extended == code::kShiftInsert) {
       std::string clip;
       if (!console::PasteFromClipboard(clip, kLineLength + 1)) clip.clear();
       clip = clip.substr(0, clip.find_first_of("\r\n"));

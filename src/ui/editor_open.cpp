@@ -1,10 +1,10 @@
 // Opening the address or file under the editor's cursor (F12), and telephone tones (Ctrl+\).
 #include <string>
-#include <vector>
 
 #include "console/keyboard.h"
+#include "console/text.h"
+#include "launcher/launcher.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "ui/editor.h"
 #include "settings/ini.h"
 #include "speech/speak.h"
@@ -16,15 +16,10 @@ namespace {
 
 // Marks that surround a word without belonging to it: the same set at both ends.
 constexpr std::string_view kItemMarks = " \"(*-.<=>[_{";
-// What opens a file or address when no program is configured for it: the desktop's handler.
-constexpr const char* kDesktopOpener = "xdg-open";
-
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool IsAbsolute(std::string_view path) {
-  const auto c = path.empty() ? 0 : static_cast<unsigned char>(path[0]);
-  const bool drive = path.size() >= 2 && path[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-  return drive || c == '\\' || c == '/';
+  const bool drive = path.size() >= 2 && path[1] == ':' && console::IsAsciiLetter(path[0]);
+  return drive || path.starts_with('\\') || path.starts_with('/');
 }
 
 // Three characters after the first "." (the first three when there is none), upper case.
@@ -53,11 +48,10 @@ std::string ItemUnderCursor(const EditorField& f) {
 void OpenItem(const std::string& item) {
   const std::string dir = platform::CurrentDirectory();
   std::string program;
-  std::vector<std::string> parameters;
-  if (StartsWith(item, "http://") || StartsWith(item, "https://") || StartsWith(item, "www.")) {
+  std::string parameters;
+  if (item.starts_with("http://") || item.starts_with("https://") || item.starts_with("www.")) {
     program = settings::ReadIniValue("KALIMO", "PROG.HTM");
-    if (program.empty()) program = kDesktopOpener;
-    parameters.push_back(item);
+    parameters = item;
   } else {
     const std::string ext = Extension(item);
     if (ext == "EXE" || ext == "COM") {
@@ -65,14 +59,11 @@ void OpenItem(const std::string& item) {
       program = IsAbsolute(item) ? item : dir + (separated ? "" : "/") + item;
     } else {
       program = settings::ReadIniValue("KALIMO", "PROG." + ext);
-      if (program.empty()) program = kDesktopOpener;
-      parameters.push_back(item);
+      parameters = item;
     }
   }
-  speech::WaitWhileSpeechBusy();
-  platform::ProcessOptions options;
-  options.workingDirectory = dir;
-  platform::StartProcess(program, parameters, options);  // a failure stays silent
+  if (program.empty()) program = launcher::kDesktopOpener;
+  launcher::RunProgram(program, dir, parameters);  // a failure stays silent
   speech::WaitWhileSpeechBusy();
 }
 
@@ -80,7 +71,7 @@ void PlayDialTones(std::string_view text) {
   const bool fast = sound::WaveFast;
   sound::WaveFast = false;
   for (const char ch : speech::UpperCaseText(text)) {
-    if ((ch >= '0' && ch <= '9') || ch == '#' || ch == '*') {
+    if (console::IsAsciiDigit(ch) || ch == '#' || ch == '*') {
       sound::WavePlayFile(speech::LettersDir + "dtmf_" + (ch == '*' ? 'X' : ch) + ".wav");
       speech::WaitWhileSpeechBusy();
       console::Delay(100);

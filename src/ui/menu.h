@@ -1,30 +1,38 @@
 // The spoken option menu: a scrolling list of options in a rectangle of the console, one per
 // row, the current one in yellow. Every change of the current option is spoken (its own
-// recording when there is one, otherwise the synthesizer); the right arrow spells it. One
-// menu at a time: MenuStart, MenuAddOption for each option, then one MenuSelect.
+// recording when there is one, otherwise the synthesizer); the right arrow spells it. A menu is
+// a value: MenuStart makes it, MenuAddOption fills it, MenuSelect lets the user choose once.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
 
-struct TOpcoes {
+struct MenuOption {
   int32_t number = 0;  // position in the menu, 1 for the first option
   std::string key;     // recorded message that says the option; may be empty
   std::string text;    // shown and spoken
 };
 
-// Text of the option chosen by the latest MenuSelect; empty when nothing was chosen.
-extern std::string MenuLastChoice;
+struct Menu {
+  int column = 1;  // left edge, 1-based
+  int row = 1;     // first row, 1-based, at least 1
+  int width = 0;   // characters shown of each option
+  std::vector<MenuOption> options;
+  // Text of the option MenuSelect chose; empty when nothing was chosen.
+  std::string lastChoice;
+};
 
-// Begins a new, empty menu whose first row is at (column, row), showing width characters
-// of each option. A row below 1 becomes 1.
-void MenuStart(int column, int row, int width);
-void MenuAddOption(std::string_view key, std::string_view text);
+// A new, empty menu whose first row is at (column, row), showing width characters of each
+// option. A row below 1 becomes 1.
+Menu MenuStart(int column, int row, int width);
+void MenuAddOption(Menu& menu, std::string_view key, std::string_view text);
 // Lets the user choose; returns the chosen option's number, or 0 for Esc or for Enter while
 // no option is current. initial is the option current at the start (0: none, and the menu
-// stays silent until the first key). The menu's options are gone afterwards.
-int MenuSelect(int initial);
+// stays silent until the first key). The menu is spent afterwards: its options are gone, so a
+// second MenuSelect without new options chooses nothing.
+int MenuSelect(Menu& menu, int initial);
 
 }  // namespace ui

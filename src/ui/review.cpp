@@ -4,7 +4,9 @@
 
 #include "console/braille.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
+#include "console/text.h"
 #include "speech/speak.h"
 #include "speech/state.h"
 
@@ -20,15 +22,7 @@ using console::ScreenRows;
 constexpr int kPastLastColumn = ScreenCols + 1;
 constexpr uint8_t kBlank = ' ';
 
-// Key codes as the key queue gives them: plain bytes, then the codes after a 0.
-enum : int {
-  kCtrlC = 3, kBackspace = 8, kTab = 9, kCtrlK = 11, kCtrlL = 12, kEnter = 13, kEsc = 27, kSpace = 32,
-};
-enum : int {
-  kF1 = 59, kF5 = 63, kF6 = 64, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-  kDown = 80, kPgDn = 81, kCtrlF1 = 94, kCtrlF5 = 98, kCtrlLeft = 115, kCtrlRight = 116, kCtrlPgDn = 118,
-  kCtrlPgUp = 132,
-};
+namespace code = console::keycode;
 
 struct Position {
   int row = 1;
@@ -45,7 +39,7 @@ uint8_t CharAt(int column, int row) { return console::ScreenCharAt(column, row);
 uint8_t CharHere() { return CharAt(review.at.column, review.at.row); }
 
 bool IsWordCharacter(uint8_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  if (console::IsAsciiLetter(c) || console::IsAsciiDigit(c)) return true;
   static constexpr std::string_view kLetters =
       "\xC0\xC1\xC2\xC3\xC7\xC9\xCA\xCD\xD1\xD3\xD4\xD5\xDA\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xED\xF1\xF3\xF4\xF5\xFA";
   return kLetters.find(static_cast<char>(c)) != std::string_view::npos;
@@ -58,8 +52,6 @@ bool IsConsonantOnly(std::string_view word) {
   }
   return !word.empty();
 }
-
-uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
 void BeepClickBeep() {
   speech::PlayBeep();
@@ -220,12 +212,11 @@ void Search() {
   speech::Speak("Qual texto");
   ReviewSearchText.clear();
   for (;;) {
-    const uint8_t key = console::ReadKey();
-    if (key == kEsc) return;
-    if (key == kEnter) break;
-    if (key == 0) {
-      console::ReadKey();  // an extended key is no part of a text
-    } else if (key == kBackspace) {
+    const uint8_t key = console::ReadKeyEvent().key;  // an extended key (0) is no part of a text
+    if (key == code::kEsc) return;
+    if (key == code::kEnter) break;
+    if (key == 0) continue;
+    if (key == code::kBackspace) {
       if (!ReviewSearchText.empty()) {
         const uint8_t removed = static_cast<uint8_t>(ReviewSearchText.back());
         speech::PlayRecorded("_DEL");
@@ -244,9 +235,8 @@ void GoToRowAndColumn() {
   speech::Speak("Entre linha e coluna");
   int digits[4];
   for (int& digit : digits) {
-    const uint8_t key = console::ReadKey();
-    if (key < '0' || key > '9') {
-      if (key == 0) console::ReadKey();
+    const uint8_t key = console::ReadKeyEvent().key;
+    if (!console::IsAsciiDigit(key)) {
       speech::PlayBeep();
       speech::PlayBeep();
       return;
@@ -258,12 +248,10 @@ void GoToRowAndColumn() {
   review.at.column = digits[2] * 10 + digits[3];
 }
 
-bool IsAsciiLetterOfScreen(uint8_t c) { return UpperAscii(c) >= 'A' && UpperAscii(c) <= 'Z'; }
-
 void FirstLetterOfScreen() {
   for (int row = 1; row <= ScreenRows; ++row) {
     for (int c = 1; c <= ScreenCols; ++c) {
-      if (IsAsciiLetterOfScreen(CharAt(c, row))) {
+      if (console::IsAsciiLetter(CharAt(c, row))) {
         review.at = {row, c};
         return;
       }
@@ -274,7 +262,7 @@ void FirstLetterOfScreen() {
 void LastLetterOfScreen() {
   for (int row = ScreenRows; row >= 1; --row) {
     for (int c = ScreenCols; c >= 1; --c) {
-      if (IsAsciiLetterOfScreen(CharAt(c, row))) {
+      if (console::IsAsciiLetter(CharAt(c, row))) {
         review.at = {row, c};
         return;
       }
@@ -293,11 +281,9 @@ void CopyScreen() {
 
 // First key I, T, F or L (as T); second key T (screen), L (row) or C (field).
 void ReadingCommand(uint8_t first) {
-  first = UpperAscii(first);
+  first = console::UpperAscii(first);
   if (first == 'L') first = 'T';
-  uint8_t second = console::ReadKey();
-  if (second == 0) console::ReadKey();
-  second = UpperAscii(second);
+  const uint8_t second = console::UpperAscii(console::ReadKeyEvent().key);
   if ((first != 'I' && first != 'T' && first != 'F') || (second != 'T' && second != 'L' && second != 'C')) {
     BeepClickBeep();
     return;
@@ -323,22 +309,22 @@ void ReadingCommand(uint8_t first) {
 void ExtendedKey(int code) {
   Position& at = review.at;
   switch (code) {
-    case kUp:
+    case code::kUp:
       --at.row;
       at.column = 1;
       if (at.row >= 1) ReadRow();  // above the first row the clamp beeps
       break;
-    case kDown:
+    case code::kDown:
       ++at.row;
       at.column = 1;
       speech::PlayClick();
       if (at.row <= ScreenRows) ReadRow();
       break;
-    case kPgUp: at = {1, 1}; ReadRow(); break;
-    case kPgDn: at = {ScreenRows, 1}; ReadRow(); break;
-    case kHome: at.column = 1; break;
-    case kEnd: GoToEndOfRow(); break;
-    case kLeft:
+    case code::kPageUp: at = {1, 1}; ReadRow(); break;
+    case code::kPageDown: at = {ScreenRows, 1}; ReadRow(); break;
+    case code::kHome: at.column = 1; break;
+    case code::kEnd: GoToEndOfRow(); break;
+    case code::kLeft:
       if (at.column > 1) {
         speech::SayLetter(CharAt(at.column - 1, at.row));
       } else {
@@ -346,34 +332,34 @@ void ExtendedKey(int code) {
       }
       --at.column;
       break;
-    case kRight:
+    case code::kRight:
       speech::SayLetter(CharHere());  // a blank past the last column
       ++at.column;
       break;
-    case kF1:
+    case code::kF1:
       if (!(console::KeyPressed() && speech::SynthActive)) ReadWordAtPosition();
       if (at.column >= ScreenCols) {
         speech::PlayClick();
         GoToEndOfRow();
       }
       break;
-    case kCtrlLeft: PreviousWord(); break;
-    case kCtrlRight: NextWord(); break;
-    case console::kRoutingCode:
+    case code::kCtrlLeft: PreviousWord(); break;
+    case code::kCtrlRight: NextWord(); break;
+    case code::kBrailleRouting:
       // A braille display's routing key: the position goes to the character under it.
       at.column = console::LastBrailleRouting().index + 1;
       speech::SayLetter(CharHere());
       break;
-    case kCtrlF1: {
+    case code::kCtrlF1: {
       const Field field = FieldAtPosition();
       ReadRange(at.row, field.first, at.row, field.last, true);
       break;
     }
-    case kF5: Search(); break;
-    case kCtrlF5: SearchAgain(); break;
-    case kF6: GoToRowAndColumn(); break;
-    case kCtrlPgUp: FirstLetterOfScreen(); ReadRow(); break;
-    case kCtrlPgDn: LastLetterOfScreen(); ReadRow(); break;
+    case code::kF5: Search(); break;
+    case code::kCtrlF5: SearchAgain(); break;
+    case code::kF6: GoToRowAndColumn(); break;
+    case code::kCtrlPageUp: FirstLetterOfScreen(); ReadRow(); break;
+    case code::kCtrlPageDown: LastLetterOfScreen(); ReadRow(); break;
     default: BeepClickBeep(); break;
   }
 }
@@ -381,19 +367,19 @@ void ExtendedKey(int code) {
 void PlainKey(uint8_t key) {
   Position& at = review.at;
   switch (key) {
-    case kBackspace: ExtendedKey(kLeft); break;
-    case kTab: NextField(); break;
-    case kSpace: ReadRow(); break;
-    case kEnter:
+    case code::kBackspace: ExtendedKey(code::kLeft); break;
+    case code::kTab: NextField(); break;
+    case code::kSpace: ReadRow(); break;
+    case code::kEnter:
       ++at.row;
       at.column = 1;
       speech::PlayClick();
       break;
-    case kCtrlC: CopyScreen(); break;
-    case kCtrlK:
-    case kCtrlL: speech::Speak(std::to_string(at.row) + " " + std::to_string(at.column)); break;
+    case code::kCtrlC: CopyScreen(); break;
+    case code::kCtrlK:
+    case code::kCtrlL: speech::Speak(std::to_string(at.row) + " " + std::to_string(at.column)); break;
     default:
-      if (IsAsciiLetterOfScreen(key)) {
+      if (console::IsAsciiLetter(key)) {
         ReadingCommand(key);
       } else {
         BeepClickBeep();
@@ -437,14 +423,15 @@ void ScreenReview() {
   uint8_t key = 0;
   do {
     console::GotoXY(review.at.column, review.at.row);
-    key = console::ReadKey();
+    const console::KeyEvent read = console::ReadKeyEvent();
+    key = read.key;
     if (key == 0) {
-      ExtendedKey(console::ReadKey());
-    } else if (key != kEsc) {
+      ExtendedKey(read.extended);
+    } else if (key != code::kEsc) {
       PlainKey(key);
     }
     ClampPosition();
-  } while (key != kEsc);
+  } while (key != code::kEsc);
   speech::PlayBeep();
   speech::PlayBeep();
   console::GotoXY(saved.column, saved.row);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_codes.h"
+#include "console/text.h"
 #include "settings/ini.h"
 #include "settings/ini_write.h"
 #include "settings/numbers.h"
@@ -82,9 +84,9 @@ template <typename Options>
 int Choose(int row, std::string_view title, const Options& options, int initial) {
   ClearFrom(row);
   SayLine(title);
-  MenuStart(1, row + 1, console::ScreenCols);
-  for (const auto& option : options) MenuAddOption("", OptionText(option));
-  return MenuSelect(initial);
+  Menu menu = MenuStart(1, row + 1, console::ScreenCols);
+  for (const auto& option : options) MenuAddOption(menu, "", OptionText(option));
+  return MenuSelect(menu, initial);
 }
 
 // Saves each change (each also holds for the run); the user hears when any could not be saved.
@@ -94,20 +96,12 @@ void Save(const std::vector<Change>& changes) {
   if (!saved) SayLine(kNotSaved);
 }
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The services SERVICO names, in its order, upper case; a value without any known service
 // is the original one, as the search reads it.
 std::vector<std::string> ListedServices() {
   std::vector<std::string> listed;
   for (std::string item : settings::IniListItems(settings::ReadIniValue("TAVIREL", "SERVICO"))) {
-    for (char& c : item) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
+    item = console::UpperAscii(item);
     for (const ServiceChoice& service : kServices) {
       if (item == service.value && std::find(listed.begin(), listed.end(), item) == listed.end()) listed.push_back(item);
     }
@@ -132,15 +126,15 @@ bool AskAddress(int row, std::string& address) {
   ClearFrom(row);
   SayLine("Endere\xE7o do SearXNG? ");
   int endingKey = 0;
-  address = Trimmed(ReadLineEcho(endingKey, address));
-  return endingKey != 27 && !address.empty();
+  address = console::TrimBlanks(ReadLineEcho(endingKey, address));
+  return endingKey != console::keycode::kEsc && !address.empty();
 }
 
 bool AskKey(int row, std::string& key) {
   ClearFrom(row);
   SayLine("Chave da API do Brave? ");
   const bool given = ReadSecretLine(key);
-  key = Trimmed(key);
+  key = std::string(console::TrimBlanks(key));
   return given;
 }
 
@@ -152,7 +146,7 @@ bool AskKey(int row, std::string& key) {
 void ChooseService(int row) {
   const std::vector<std::string> listed = ListedServices();
   const int current = CurrentService(listed);
-  const std::string loneAddress = Trimmed(settings::ReadIniValue("TAVIREL", "ENDERECO"));
+  const std::string loneAddress(console::TrimBlanks(settings::ReadIniValue("TAVIREL", "ENDERECO")));
   for (int initial = current;;) {
     const int chosen = Choose(row, kTopOptions[kService - 1], kServices, initial);
     if (chosen == 0) return;
@@ -165,7 +159,7 @@ void ChooseService(int row) {
     std::vector<Change> changes;
     if (chosen == kSearxng) {
       // The address shown is the one SearXNG would use now.
-      std::string wanted = Trimmed(settings::ReadIniValue("TAVIREL", AddressKey(value)));
+      std::string wanted(console::TrimBlanks(settings::ReadIniValue("TAVIREL", AddressKey(value))));
       if (wanted.empty() && listed.size() == 1 && current == kSearxng) wanted = loneAddress;
       if (!AskAddress(row, wanted)) continue;
       changes.push_back({"TAVIREL", AddressKey(value), wanted});
@@ -175,7 +169,7 @@ void ChooseService(int row) {
       if (!AskKey(row, key)) continue;
       if (!key.empty()) {
         changes.push_back({"TAVIREL", "CHAVE", key});
-      } else if (Trimmed(settings::ReadIniValue("TAVIREL", "CHAVE")).empty() && !std::getenv("BRAVE_API_KEY")) {
+      } else if (console::TrimBlanks(settings::ReadIniValue("TAVIREL", "CHAVE")).empty() && !std::getenv("BRAVE_API_KEY")) {
         speech::PlayBeep();  // Brave answers nobody without a key: nothing is changed
         continue;
       }
@@ -185,7 +179,7 @@ void ChooseService(int row) {
       // A lone ENDERECO was the address of the service that was alone: it keeps it by name.
       const std::string& before = listed.front();
       if (listed.size() == 1 && before != value &&
-          Trimmed(settings::ReadIniValue("TAVIREL", AddressKey(before))).empty()) {
+          console::TrimBlanks(settings::ReadIniValue("TAVIREL", AddressKey(before))).empty()) {
         changes.push_back({"TAVIREL", AddressKey(before), loneAddress});
       }
       changes.push_back({"TAVIREL", "ENDERECO", ""});

@@ -101,11 +101,10 @@ class SynthesizerTest : public testing_support::SoundTest {
     dir.Write("letters/_98.wav", testing_support::Wave(Bytes(150, static_cast<char>(kLetterB))));
     dir.Write("letters/_44.wav", testing_support::Wave(Bytes(120, static_cast<char>(kComma))));
     dir.Write("letters/_1.wav", testing_support::Riff(testing_support::Chunk("fmt ", "")));  // no data chunk
-    settings_.UserIni("[TRADUTOR]\ndirLetras=" + dir.path() + "/letters\nDIRDIFONES=" + dir.path() + "/units\n");
     diphone::DiphoneDbName = "DIFONES2";
     diphone::DiphoneSetParams(400, 0, 100);
     speech::ConnectOwnVoice();  // the speech layer's player takes the full buffers, as in the program
-    ASSERT_EQ(diphone::DiphoneInit(), 0);
+    ASSERT_EQ(diphone::DiphoneInit(dir.path() + "/letters", dir.path() + "/units"), 0);
   }
   void TearDown() override {
     diphone::DiphoneDone();
@@ -259,7 +258,7 @@ class DiphoneInitTest : public testing_support::SoundTest {
   int InitWith(const std::string& letters, const std::string& units) {
     const std::string root = settings_.dir().path() + "/";
     settings_.UserIni("[TRADUTOR]\ndirLetras=" + root + letters + "\nDIRDIFONES=" + root + units + "\n");
-    return diphone::DiphoneInit();
+    return speech::StartOwnVoice();
   }
   void Remove(const std::string& relative) { std::filesystem::remove(settings_.dir().path() + "/" + relative); }
 };
@@ -297,7 +296,7 @@ TEST_F(DiphoneInitTest, DefaultsPointAtTheInstalledData) {
   std::filesystem::create_directories(dir.path() + "/data/som/letras");
   platform::SetDataDir(dir.path() + "/data");
   settings_.UserIni("");
-  EXPECT_EQ(diphone::DiphoneInit(), 0);
+  EXPECT_EQ(speech::StartOwnVoice(), 0);
   EXPECT_EQ(Speak("[A]"), (Runs{{20, 300}}));
 }
 

@@ -29,7 +29,7 @@ class VoiceDataTest : public ::testing::Test {
     units_ = DataDir() + "som/difones";
     if (ReadFile(units_ + "/regras.rgr").empty()) GTEST_SKIP() << "no built voice data in " << units_;
     diphone::DiphoneDbName = "DIFONES2";
-    ASSERT_EQ(diphone::DiphoneInitAt(units_, units_), 0);
+    ASSERT_EQ(diphone::DiphoneInit(units_, units_), 0);
   }
   void TearDown() override { diphone::DiphoneDone(); }
   std::string units_;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string data = platform::DataDir() + "som/";
   speech::LettersDir = data + "letras/";
   diphone::DiphoneDbName = "DIFONES2";
-  diphone::DiphoneInitAt(data + "letras", data + "difones");  // without data only the parsing runs
+  diphone::DiphoneInit(data + "letras", data + "difones");  // without data only the parsing runs
   speech::PausePeriod = speech::PauseComma = speech::PauseColon = 0;
   speech::SynthHandedText = false;
   return 0;

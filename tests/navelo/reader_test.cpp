@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "editor/editor_fixture.h"
+#include "ui/editor_fixture.h"
 #include "navelo/fetch.h"
 #include "platform/headless_backend.h"
 

@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "message_catalogue.h"
 #include "platform/paths.h"
 #include "recordings/wave_reading.h"
 
@@ -93,10 +96,16 @@ std::vector<std::string> LetterDirectoryNames() {
   return names;
 }
 
-const std::vector<std::string> kMessageKeys = {
-    "QBINIC",   "QBLIMIT",  "QBRECUSA", "QBTCHAU",  "QBNLIG",   "QBABRNAV",
-    "QBERRNAV", "QBSELSIT", "QBTXTINI", "QBAPENTW", "QBCTLENT", "QBESCIGN",
-    "QBOQUE",   "QBBUSBRA", "QBDESIST", "QBNIVEL",  "QBNAOACH", "QBMAISB"};
+// Every key of the message catalogue, which the program's table is made from too.
+std::vector<std::string> MessageKeys() {
+  std::ifstream in(KALIMO_MESSAGE_CATALOGUE, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const messages::ParsedCatalogue catalogue = messages::ParseMessageCatalogue(content);
+  std::vector<std::string> keys;
+  for (const messages::CatalogueEntry& entry : catalogue.entries) keys.push_back(entry.key);
+  return keys;
+}
+const std::vector<std::string> kMessageKeys = MessageKeys();
 
 struct RecordingPath {
   std::string path;
@@ -210,6 +219,7 @@ TEST_F(RecordingsData, KeyTonesHoldTheirTwoKeypadFrequencies) {
 }
 
 TEST_F(RecordingsData, MessageRecordingsFollowTheBuildOption) {
+  ASSERT_FALSE(kMessageKeys.empty()) << "no message in " << KALIMO_MESSAGE_CATALOGUE;
   for (const std::string& key : kMessageKeys) {
     const bool present = fs::is_regular_file(MessagesDir() + key + ".wav");
     EXPECT_EQ(present, bool(KALIMO_MESSAGE_RECORDINGS)) << key;

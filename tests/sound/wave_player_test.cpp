@@ -250,11 +250,11 @@ TEST_F(WavePlayerTest, ADeviceErrorOnADoneBlockIsShownAndWaitsForEnter) {
     int code;
     const char* text;
   } cases[] = {
-      {5, "Specified device handle is invalid."},
-      {6, "No device driver is present."},
-      {7, "Unable to allocate or lock memory."},
-      {33, "The data block pointed to by the pwh parameter is still in queue"},
-      {1, ""},
+      {platform::kAudioInvalidHandle, "Specified device handle is invalid."},
+      {platform::kAudioNoDriver, "No device driver is present."},
+      {platform::kAudioNoMemory, "Unable to allocate or lock memory."},
+      {platform::kAudioStillPlaying, "The data block pointed to by the pwh parameter is still in queue"},
+      {platform::kAudioError, ""},
   };
   int row = 1;
   for (const auto& c : cases) {

@@ -443,7 +443,7 @@ bool StartOwnVoice() {
   const std::string data = platform::DataDir();
   const std::string units = data + "som/difones";
   const std::string letters = platform::DirectoryExists(data + "som/letras") ? data + "som/letras" : units;
-  if (diphone::DiphoneInitAt(letters, units) != 0) return false;
+  if (diphone::DiphoneInit(letters, units) != 0) return false;
   // The settings of the program's default speed.
   settings::SetIniDefaultsFile(platform::NativePath(data + "KALIMO.INI"));
   auto number = [](const char* key, int fallback) {

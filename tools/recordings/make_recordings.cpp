@@ -5,6 +5,8 @@
 //                                        the same, spoken by the Portuguese voice with the
 //                                        renderer LIBRARY and the data in VOICEDIR (16-bit mono
 //                                        16000 Hz, as the voice plays them, silence trimmed)
+//   --messages before SOURCE             SOURCE is the message catalogue (message_catalogue.h):
+//                                        each message's recording says its spoken text
 //   make_recordings --phonemes SOURCE    prints how libespeak-ng reads each text
 // Output depends only on the source and the voice, so every build makes the same bytes.
 #include <chrono>
@@ -13,8 +15,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "espeak_voice.h"
+#include "message_catalogue.h"
 #include "portuguese_voice.h"
 #include "recording_source.h"
 #include "wave_processing.h"
@@ -99,33 +103,62 @@ Rendered RenderPortuguese(const RecordingSource& entry) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: make_recordings SOURCE OUTDIR\n"
-               "       make_recordings --portuguese LIBRARY VOICEDIR SOURCE OUTDIR\n"
-               "       make_recordings --phonemes SOURCE\n");
+               "usage: make_recordings [--messages] SOURCE OUTDIR\n"
+               "       make_recordings --portuguese LIBRARY VOICEDIR [--messages] SOURCE OUTDIR\n"
+               "       make_recordings --phonemes [--messages] SOURCE\n");
   return 2;
+}
+
+// The recordings of the message catalogue: each message's key and spoken text.
+recordings::ParsedSources MessageRecordings(std::string_view content) {
+  const messages::ParsedCatalogue catalogue = messages::ParseMessageCatalogue(content);
+  recordings::ParsedSources sources;
+  sources.errors = catalogue.errors;
+  for (const messages::CatalogueEntry& entry : catalogue.entries) {
+    RecordingSource source;
+    source.name = entry.key;
+    source.text = entry.spoken;
+    source.line = entry.line;
+    sources.entries.push_back(std::move(source));
+  }
+  return sources;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool phonemes = argc == 3 && std::string(argv[1]) == "--phonemes";
-  const bool portuguese = argc == 6 && std::string(argv[1]) == "--portuguese";
-  if (!phonemes && !portuguese && argc != 3) return Usage();
-  const fs::path source_path = phonemes ? argv[2] : portuguese ? argv[4] : argv[1];
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto take_flag = [&args](const char* flag) {
+    const bool given = !args.empty() && args.front() == flag;
+    if (given) args.erase(args.begin());
+    return given;
+  };
+  const bool phonemes = take_flag("--phonemes");
+  const bool portuguese = !phonemes && take_flag("--portuguese");
+  std::string library, voice_dir;
+  if (portuguese && args.size() >= 2) {
+    library = args[0];
+    voice_dir = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  const bool message_catalogue = take_flag("--messages");
+  if (args.size() != (phonemes ? 1u : 2u) || (portuguese && voice_dir.empty())) return Usage();
+  const fs::path source_path = args[0];
 
   std::string content;
   if (!ReadFile(source_path, content)) {
     std::fprintf(stderr, "%s: cannot read\n", source_path.c_str());
     return 1;
   }
-  recordings::ParsedSources sources = recordings::ParseRecordingSources(content);
+  recordings::ParsedSources sources =
+      message_catalogue ? MessageRecordings(content) : recordings::ParseRecordingSources(content);
   for (const std::string& error : sources.errors)
     std::fprintf(stderr, "%s: %s\n", source_path.c_str(), error.c_str());
   if (!sources.errors.empty()) return 1;
 
   std::string error;
   if (portuguese) {
-    if (!recordings::OpenPortugueseVoice(argv[2], argv[3], error)) {
+    if (!recordings::OpenPortugueseVoice(library, voice_dir, error)) {
       std::fprintf(stderr, "make_recordings: %s\n", error.c_str());
       return 1;
     }
@@ -150,7 +183,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const fs::path out_dir = portuguese ? argv[5] : argv[2];
+  const fs::path out_dir = args[1];
   std::error_code dir_error;
   fs::create_directories(out_dir, dir_error);
   if (dir_error) {

@@ -90,7 +90,7 @@ bool StartVoice(const std::string& db) {
   const std::string data = platform::DataDir();
   const std::string units = data + "som/difones";
   const std::string letters = platform::DirectoryExists(data + "som/letras") ? data + "som/letras" : units;
-  const int code = diphone::DiphoneInitAt(letters, units);
+  const int code = diphone::DiphoneInit(letters, units);
   if (code != 0) {
     std::fprintf(stderr, "voicecheck: the diphone voice in %s did not start (code %d)\n", units.c_str(), code);
     return false;

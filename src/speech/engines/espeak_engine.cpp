@@ -298,7 +298,7 @@ void EspeakClose() {
 void EspeakSpeak(std::string_view text) {
   std::string handed(console::TrimBlanksAndControls(text));
   if (handed.empty()) return;
-  if (handed.size() == 1 && handed[0] >= '0' && handed[0] <= '9') handed += '.';  // read as a number
+  if (handed.size() == 1 && console::IsAsciiDigit(handed[0])) handed += '.';  // read as a number
   if (!engine.open || console::KeyPressed()) return;
   if (engine.observer) engine.observer(handed);
   const std::string utf8 = platform::Cp1252ToUtf8(handed);

@@ -1,0 +1,452 @@
+// The search request and the result list against a scripted server on 127.0.0.1: the
+// exact request bytes, the page loop, the answer's wrapper and JSON, refusals and failures,
+// plain and over TLS.
+#include "app/search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "net/local_server.h"
+#include "net/tcp.h"
+#include "net/test_certificates.h"
+#include "platform/audio.h"
+#include "platform/audio_capture.h"
+#include "platform/headless_backend.h"
+#include "platform/messages.h"
+#include "settings/ini.h"
+#include "sound/wave_header.h"
+#include "speech/speak.h"
+#include "speech/state.h"
+#include "app/played_sounds.h"
+
+namespace {
+
+const std::string kHeader = "HTTP/1.0 200 OK\r\nContent-Type: text/javascript; charset=utf-8\r\n\r\n";
+
+// One result object of the service's answer.
+std::string ResultJson(const std::string& title, const std::string& content, const std::string& url) {
+  return "{\"GsearchResultClass\":\"GwebSearch\",\"url\":\"" + url + "\",\"title\":\"" + title +
+         "\",\"content\":\"" + content + "\"}";
+}
+
+// The JSON text of a page with results numbered first .. first + count - 1.
+std::string PageJson(int count, int first = 1) {
+  std::string results;
+  for (int n = first; n < first + count; ++n) {
+    if (!results.empty()) results += ",";
+    const std::string number = std::to_string(n);
+    results += ResultJson("T" + number, "C" + number, "http://r" + number + ".br/");
+  }
+  return "{\"responseData\": {\"results\":[" + results +
+         "],\"cursor\":{}}, \"responseDetails\": null, \"responseStatus\": 200}";
+}
+
+std::string Answer(const std::string& json, const std::string& after = ")") {
+  return kHeader + "response(" + json + after;
+}
+
+std::string ExpectedRequest(const std::string& host, int start, const std::string& q) {
+  return "GET /uds/GwebSearch?callback=response&rsz=large&v=1.0&start=" + std::to_string(start) + "&hl=pt-BR&q=" + q +
+         " HTTP/1.0\r\nHost: " + host + "\r\nUser-Agent: Tavirel v1.0\r\nAccept-Language: pt-br\r\nUA-CPU: x86\r\n\r\n";
+}
+
+// A small 8-bit recording, so that a spoken message is heard without a synthesizer.
+void WriteRecording(const std::string& path) {
+  std::vector<uint8_t> image(44 + 200, 100);
+  sound::MakeWaveHeader(image.data(), 200, 11025, 1, 8);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                              static_cast<std::streamsize>(image.size()));
+}
+
+class SearchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::UseHeadlessBackend();
+    platform::UseCaptureAudio();
+    platform::CaptureClear();
+    char pattern[] = "/tmp/tavirel-search-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    home_ = pattern;
+    std::filesystem::create_directories(home_ + "/kalimo");
+    std::filesystem::create_directories(home_ + "/som");
+    setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+    settings::SetIniDefaultsFile("");
+    speech::MessageDir = home_ + "/som/";
+    WriteRecording(home_ + "/som/QBRECUSA.wav");
+    net::NetAvailable();
+    // The beep as the sound device receives it, to count beeps in what a search played.
+    speech::PlayBeep();
+    beep_ = platform::CapturedBytes();
+    ASSERT_FALSE(beep_.empty());
+    platform::CaptureClear();
+  }
+  void TearDown() override {
+    settings::ResetIniDefaultsFile();
+    std::filesystem::remove_all(home_);
+  }
+
+  void UseServer(const std::string& host, uint16_t port, const std::string& more = "") {
+    std::ofstream(home_ + "/kalimo/KALIMO.INI")
+        << "[TAVIREL]\nSERVIDOR=" << host << "\nPORTA=" << port << "\n" << more;
+  }
+  void UseServer(const testserver::LocalServer& server) { UseServer("127.0.0.1", server.Port()); }
+
+  int BeepsPlayed() const { return CountOccurrences(platform::CapturedBytes(), beep_); }
+
+  static bool ScreenShows(const std::string& text) {
+    for (int row = 1; row <= 25; ++row) {
+      if (platform::HeadlessRow(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::string home_;
+  std::vector<uint8_t> beep_;
+};
+
+TEST_F(SearchTest, RequestLinesByteForByte) {
+  testserver::LocalServer server;
+  UseServer(server);
+  server.QueueBytes(Answer(PageJson(0)));
+  EXPECT_EQ(app::FetchPage("caf\xE9", 8), PageJson(0));
+  ASSERT_TRUE(server.WaitForConnections(1));
+  EXPECT_EQ(server.Requests().at(0),
+            "GET /uds/GwebSearch?callback=response&rsz=large&v=1.0&start=8&hl=pt-BR&q=caf%C3%A9 HTTP/1.0\r\n"
+            "Host: 127.0.0.1\r\nUser-Agent: Tavirel v1.0\r\nAccept-Language: pt-br\r\nUA-CPU: x86\r\n\r\n");
+}
+
+TEST_F(SearchTest, QueryEncodings) {
+  const struct {
+    std::string query;  // Windows-1252
+    std::string q;
+  } cases[] = {
+      {"a b", "a%20b"},
+      {"a\xE7\xE3o", "a%C3%A7%C3%A3o"},
+      {"a+b", "a%2Bb"},
+      {"site:br caf\xE9", "site%3Abr%20caf%C3%A9"},
+      {"x_y.z~-1", "x_y.z~-1"},
+      {"\x80&=?/%", "%E2%82%AC%26%3D%3F%2F%25"},
+  };
+  testserver::LocalServer server;
+  UseServer(server);
+  int connections = 0;
+  for (const auto& c : cases) {
+    server.QueueBytes(Answer(PageJson(1)));
+    app::ResultList results;
+    app::FetchResults(c.query, 1, results);
+    EXPECT_EQ(results.size(), 3u);
+    ASSERT_TRUE(server.WaitForConnections(++connections));
+    EXPECT_EQ(server.Requests().back(), ExpectedRequest("127.0.0.1", 0, c.q)) << c.q;
+  }
+}
+
+struct PageLoopCase {
+  const char* name;
+  int level;
+  std::vector<int> pageSizes;  // what the server has for each request
+  std::vector<int> starts;     // start offsets expected in the requests
+  int results;
+};
+
+void PrintTo(const PageLoopCase& c, std::ostream* os) { *os << c.name; }
+
+class PageLoop : public SearchTest, public testing::WithParamInterface<PageLoopCase> {};
+
+TEST_P(PageLoop, RequestsAndResults) {
+  const PageLoopCase& c = GetParam();
+  testserver::LocalServer server;
+  UseServer(server);
+  int first = 1;
+  for (int size : c.pageSizes) {
+    server.QueueBytes(Answer(PageJson(size, first)));
+    first += size;
+  }
+  app::ResultList results;
+  app::FetchResults("rio", c.level, results);
+  ASSERT_EQ(results.size(), static_cast<std::size_t>(3 * c.results));
+  for (int k = 1; k <= c.results; ++k) {
+    EXPECT_EQ(results[3 * k - 3], "T" + std::to_string(k));
+    EXPECT_EQ(results[3 * k - 2], "C" + std::to_string(k));
+    EXPECT_EQ(results[3 * k - 1], "http://r" + std::to_string(k) + ".br/");
+  }
+  ASSERT_TRUE(server.WaitForConnections(static_cast<int>(c.starts.size())));
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), c.starts.size());
+  for (std::size_t i = 0; i < c.starts.size(); ++i) {
+    EXPECT_EQ(requests[i], ExpectedRequest("127.0.0.1", c.starts[i], "rio"));
+  }
+  EXPECT_EQ(BeepsPlayed(), static_cast<int>(c.starts.size()));  // one beep after every page
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageLoop,
+    testing::Values(PageLoopCase{"FullThenShort", 2, {8, 3}, {0, 8}, 11},
+                    PageLoopCase{"ShortFirstPageStops", 2, {5, 8}, {0}, 5},
+                    PageLoopCase{"LevelOneAsksOnce", 1, {8, 8}, {0}, 8},
+                    PageLoopCase{"LevelFourFull", 4, {8, 8, 8, 8, 8}, {0, 8, 16, 24}, 32},
+                    PageLoopCase{"EmptySecondPage", 3, {8, 0, 8}, {0, 8}, 8}),
+    [](const testing::TestParamInfo<PageLoopCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SearchTest, LevelBelowOneFetchesNothing) {
+  testserver::LocalServer server;
+  UseServer(server);
+  app::ResultList results;
+  app::FetchResults("rio", 0, results);
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_EQ(BeepsPlayed(), 0);
+}
+
+TEST_F(SearchTest, RefusalIsAnnounced) {
+  testserver::LocalServer server;
+  UseServer(server);
+  server.QueueBytes(Answer(
+      "{\"responseData\": null, \"responseDetails\": \"Suspected Terms of Service Abuse\", \"responseStatus\": 403}"));
+  app::ResultList results;
+  app::FetchResults("rio", 2, results);
+  EXPECT_TRUE(results.empty());
+  EXPECT_TRUE(ScreenShows("A google recusou seu pedido."));
+  ASSERT_TRUE(server.WaitForConnections(1));  // counted once the server has finished with it
+  EXPECT_EQ(server.Connections(), 1);
+  EXPECT_EQ(BeepsPlayed(), 1);
+}
+
+// Answers that give no results, each with one request and one beep.
+TEST_F(SearchTest, UnusableAnswersGiveNoResults) {
+  const struct {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"something after the object", Answer(PageJson(3), ", 200)")},
+      {"closes before the wrapper", kHeader + "response"},
+      {"no wrapper at all", kHeader + PageJson(3)},
+      {"error page", "HTTP/1.0 500 Internal Server Error\r\n\r\n<html>erro</html>"},
+      {"closes before anything", ""},
+      {"no closing parenthesis", kHeader + "response(" + PageJson(3)},
+      {"results not an array", Answer("{\"responseData\": {\"results\": {}}}")},
+      {"no responseData", Answer("{\"results\": []}")},
+      {"not JSON", Answer("<html>")},
+      {"refusal without blank is just no data", Answer("{\"responseData\":null}")},
+  };
+  testserver::LocalServer server;
+  UseServer(server);
+  int connections = 0;
+  for (const auto& c : cases) {
+    platform::CaptureClear();
+    server.QueueBytes(c.answer);
+    app::ResultList results;
+    app::FetchResults("rio", 2, results);
+    EXPECT_TRUE(results.empty()) << c.name;
+    ASSERT_TRUE(server.WaitForConnections(++connections));
+    EXPECT_EQ(server.Connections(), connections) << c.name;
+    EXPECT_EQ(BeepsPlayed(), 1) << c.name;
+  }
+  EXPECT_FALSE(ScreenShows("recusou"));
+}
+
+TEST_F(SearchTest, ServerThatClosesAtOnce) {
+  testserver::LocalServer server;
+  UseServer(server);
+  testserver::Answer closing;
+  closing.closeAtOnce = true;
+  server.Queue(closing);
+  app::ResultList results;
+  app::FetchResults("rio", 2, results);
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(BeepsPlayed(), 1);
+}
+
+TEST_F(SearchTest, ConnectionFailuresAreToldAsSuch) {
+  // Nobody listens; and a name that has no address (".invalid" never resolves).
+  const struct {
+    std::string host;
+    uint16_t port;
+    std::string sentence;
+  } cases[] = {
+      {"127.0.0.1", testserver::UnusedPort(), "N\xE3o consegui me conectar ao Google: o servidor n\xE3o respondeu."},
+      {"busca.invalid", 80, "N\xE3o consegui me conectar ao Google: sem conex\xE3o com a internet."},
+  };
+  for (const auto& c : cases) {
+    UseServer(c.host, c.port);
+    console::ClrScr();
+    platform::CaptureClear();
+    app::ResultList results;
+    EXPECT_EQ(app::FetchResults("rio", 4, results), app::SearchOutcome::kFailed) << c.host;
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(ScreenShows(c.sentence)) << c.host;
+    EXPECT_EQ(BeepsPlayed(), 1);  // the empty page still ends with its beep, then fetching stops
+  }
+}
+
+TEST_F(SearchTest, WrapperAndFieldsOfTheAnswer) {
+  const std::string page =
+      "{\"responseData\": {\"results\":[" +
+      ResultJson("\\u003cb\\u003eCaf\\u00e9\\u003c/b\\u003e \\u20ac \\u4e2d", "Rio &amp; S&atilde;o Paulo (SP)\\nfim",
+                 "http://x.br/a?b=1&amp;c=\\u00e7") +
+      ",{\"title\":\"Sem conte\\u00fado\",\"url\":\"http://y.br/\"}" + ",{\"title\":7,\"content\":null}" +
+      "]}, \"responseStatus\": 200}";
+  testserver::LocalServer server;
+  UseServer(server);
+  // Text before "(" is dropped, a ")" inside the JSON stays, ");" and a line end at the
+  // end go; the header's own parentheses do not count.
+  server.QueueBytes("HTTP/1.0 200 OK\r\nServer: teste (local)\r\n\r\n/* x */response(" + page + ");\n");
+  app::ResultList results;
+  app::FetchResults("rio", 1, results);
+  const app::ResultList expected = {
+      "Caf\xE9 \x80 ?", "Rio & S\xE3o Paulo (SP) fim", "http://x.br/a?b=1&amp;c=\xC3\xA7",  // url bytes as sent
+      "Sem conte\xFA" "do", "",                       "http://y.br/",                       // no content member
+      "7",              "",                        "",
+  };
+  EXPECT_EQ(results, expected);
+}
+
+TEST_F(SearchTest, AnswerBodyIsBounded) {
+  // Blanks inside the JSON keep it valid whatever its length.
+  const std::string opening = "{\"responseData\": {\"results\":[" + ResultJson("A", "B", "u") + "]}";
+  const std::size_t bodyRoom = app::kMaxAnswerBody - opening.size() - 2;  // "}" and ")"
+  testserver::LocalServer server;
+  UseServer(server);
+  server.QueueBytes(kHeader + "response(" + opening + std::string(bodyRoom, ' ') + "})");
+  server.QueueBytes(kHeader + "response(" + opening + std::string(bodyRoom + 1, ' ') + "})");
+  app::ResultList results;
+  app::FetchResults("rio", 1, results);
+  EXPECT_EQ(results.size(), 3u);  // exactly at the bound: read
+  results.clear();
+  app::FetchResults("rio", 1, results);
+  EXPECT_TRUE(results.empty());  // one byte more: unreadable
+}
+
+TEST_F(SearchTest, HeaderLineIsBounded) {
+  // A header line that never ends makes the page unreadable; the answer hidden after it is
+  // not looked for. A long line that does end is only skipped.
+  const std::string page = "\r\n\r\nresponse(" + PageJson(1) + ")";
+  testserver::LocalServer server;
+  UseServer(server);
+  server.QueueBytes("HTTP/1.0 200 OK\r\nX-Long: " + std::string(app::kMaxAnswerBody, 'a') + page);
+  server.QueueBytes("HTTP/1.0 200 OK\r\nX-Long: " + std::string(app::kMaxAnswerBody - 100, 'a') + page);
+  app::ResultList results;
+  app::FetchResults("rio", 1, results);
+  EXPECT_TRUE(results.empty());
+  app::FetchResults("rio", 1, results);
+  EXPECT_EQ(results.size(), 3u);
+}
+
+TEST_F(SearchTest, SettingsOfTheServer) {
+  const struct {
+    std::string ini;
+    std::string host;
+    uint16_t port;
+    bool secure;
+  } cases[] = {
+      {"", "ajax.googleapis.com", 80, false},
+      {"[TAVIREL]\nSEGURO=S\n", "ajax.googleapis.com", 443, true},
+      {"[TAVIREL]\nSEGURO=sim\nPORTA=8443\n", "ajax.googleapis.com", 8443, true},
+      {"[TAVIREL]\nSEGURO=N\nSERVIDOR=busca.local\nPORTA=8080\n", "busca.local", 8080, false},
+      {"[TAVIREL]\nPORTA=0\n", "ajax.googleapis.com", 80, false},
+      {"[TAVIREL]\nPORTA=99999\n", "ajax.googleapis.com", 80, false},
+      {"[TAVIREL]\nPORTA=abc\nSERVIDOR=\n", "ajax.googleapis.com", 80, false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(home_ + "/kalimo/KALIMO.INI") << c.ini;
+    const app::SearchServer server = app::ReadSearchServer();
+    EXPECT_EQ(server.host, c.host) << c.ini;
+    EXPECT_EQ(server.port, c.port) << c.ini;
+    EXPECT_EQ(server.secure, c.secure) << c.ini;
+  }
+}
+
+// A server that stalls in some phase of the exchange, and a window message that arrives
+// meanwhile: the wait must hand it to the console, which ends the program at once.
+using SearchWaitDeathTest = SearchTest;
+
+TEST_F(SearchWaitDeathTest, WaitsHandTheWindowsMessagesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* phase;
+    std::string sent;  // before the server stalls
+    bool secure;
+    uint32_t message;
+    int exitCode;
+  } cases[] = {
+      {"header", "", false, platform::kMsgClose, 0},
+      {"wrapper", kHeader, false, platform::kMsgClose, 0},
+      {"body", kHeader + "response({", false, platform::kMsgQuit, 255},
+      {"handshake", "", true, platform::kMsgClose, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          testserver::LocalServer server;
+          UseServer(c.secure ? "localhost" : "127.0.0.1", server.Port(), c.secure ? "SEGURO=S\n" : "");
+          testserver::Answer stall{c.sent};
+          stall.holdOpenMilliseconds = 5000;
+          server.Queue(stall);
+          std::thread([message = c.message] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            platform::PostMessage(platform::Message{message, 0, 0});
+          }).detach();
+          app::FetchPage("rio", 0);
+          std::exit(99);  // the page ended before the message was handled
+        },
+        testing::ExitedWithCode(c.exitCode), "")
+        << c.phase;
+  }
+}
+
+class SecureSearchTest : public SearchTest {
+ protected:
+  static void SetUpTestSuite() { testserver::TrustOnlyTestAuthority(testserver::MakeTestCertificates()); }
+  static const testserver::TestCertificates& Certificates() { return testserver::MakeTestCertificates(); }
+};
+
+TEST_F(SecureSearchTest, VerifiedServerGivesResults) {
+  testserver::LocalServer server(&Certificates().localhost);
+  UseServer("localhost", server.Port(), "SEGURO=S\n");
+  server.QueueBytes(Answer(PageJson(8)));
+  server.QueueBytes(Answer(PageJson(2, 9)));
+  app::ResultList results;
+  app::FetchResults("caf\xE9", 2, results);
+  EXPECT_EQ(results.size(), 30u);
+  ASSERT_TRUE(server.WaitForConnections(2));
+  EXPECT_EQ(server.Requests().at(0), ExpectedRequest("localhost", 0, "caf%C3%A9"));
+  EXPECT_EQ(server.Requests().at(1), ExpectedRequest("localhost", 8, "caf%C3%A9"));
+  EXPECT_EQ(BeepsPlayed(), 2);
+}
+
+TEST_F(SecureSearchTest, ServerThatFailsTheChecksGivesNothing) {
+  const struct {
+    const char* name;
+    const testserver::TlsIdentity& identity;
+  } cases[] = {
+      {"wrong host name", Certificates().otherName},
+      {"untrusted authority", Certificates().untrusted},
+  };
+  for (const auto& c : cases) {
+    testserver::LocalServer server(&c.identity);
+    UseServer("localhost", server.Port(), "SEGURO=S\n");
+    server.QueueBytes(Answer(PageJson(8)));
+    platform::CaptureClear();
+    console::ClrScr();
+    app::ResultList results;
+    EXPECT_EQ(app::FetchResults("rio", 2, results), app::SearchOutcome::kFailed) << c.name;
+    EXPECT_TRUE(results.empty()) << c.name;
+    EXPECT_TRUE(ScreenShows("N\xE3o consegui me conectar ao Google: o certificado do servidor n\xE3o \xE9 v\xE1lido."))
+        << c.name;
+    ASSERT_TRUE(server.WaitForConnections(1));
+    EXPECT_EQ(server.Requests().at(0), "") << c.name;  // the query never went out
+    EXPECT_EQ(BeepsPlayed(), 1) << c.name;
+  }
+}
+
+}  // namespace
