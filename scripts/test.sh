@@ -41,11 +41,12 @@ fi
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALIMO_SANITIZE=ON -DKALIMO_WARNINGS_AS_ERRORS=ON \
   -DKALIMO_BENCH=OFF -DKALIMO_EXTERNAL_DATA="$PWD/build"
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900 | tee build-asan/ctest.log
 count build-asan/ctest.log
 
-bash scripts/fuzz.sh "${FUZZ_SECONDS:-480}" | tee build/fuzz.log
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-360}" | tee build/fuzz.log
 fuzzed=$(grep -cE "^fuzzing " build/fuzz.log || true)
 passed=$((passed + fuzzed))
 

@@ -138,7 +138,7 @@ TEST_F(BrailleEndToEnd, TheDisplayFollowsTheDialogueNaveloAndABrlttyRestart) {
   ASSERT_TRUE(display_.WaitFor("Mais buscas (s/n)?", 10));
   program_.Keys("n");
   ASSERT_FALSE(e2e::WaitForWrittenLine(root_ + "/code", 20).empty());
-  EXPECT_EQ(ReadFile(root_ + "/code"), "0\n");
+  EXPECT_EQ(ReadFile(root_ + "/code"), "0\n") << ReadFile(root_ + "/stderr");
   EXPECT_EQ(server_.Requests().size(), 2u);
 }
 
