@@ -19,15 +19,72 @@ constexpr std::size_t kBravePageSize = 20;  // the count every request asks for
 
 using simdjson::dom::element;
 
-// One JSON text parsed by the thread's parser (its buffers are kept from answer to answer),
-// or nothing for anything else. A very deep document is parsed again with room for its depth.
-std::optional<element> Parse(std::string_view json) {
-  thread_local simdjson::dom::parser parser;
-  element root;
+// The JSON text with every integer too long for 64 bits written as a decimal fraction
+// ("12345678901234567890123" becomes "12345678901234567890123.0"), which simdjson reads as a
+// double, as other JSON readers read such integers; strings are left as they are.
+std::string WithLongIntegersAsFractions(std::string_view json) {
+  constexpr std::size_t kLongestExactDigits = 18;
+  std::string out;
+  out.reserve(json.size() + 16);
+  bool inString = false;
+  for (std::size_t i = 0; i < json.size();) {
+    const char c = json[i];
+    if (inString) {
+      out += c;
+      if (c == '\\' && i + 1 < json.size()) out += json[++i];
+      if (c == '"') inString = false;
+      ++i;
+      continue;
+    }
+    if (c == '"') inString = true;
+    if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) {
+      out += c;
+      ++i;
+      continue;
+    }
+    // A whole number: sign, integer digits, then a fraction and an exponent if any.
+    auto digitsFrom = [&](std::size_t at) {
+      while (at < json.size() && std::isdigit(static_cast<unsigned char>(json[at]))) ++at;
+      return at;
+    };
+    const std::size_t firstDigit = i + (c == '-' ? 1 : 0);
+    std::size_t end = digitsFrom(firstDigit);
+    const std::size_t integerDigits = end - firstDigit;
+    bool integer = true;
+    if (end < json.size() && json[end] == '.') {
+      integer = false;
+      end = digitsFrom(end + 1);
+    }
+    if (end < json.size() && (json[end] == 'e' || json[end] == 'E')) {
+      integer = false;
+      ++end;
+      if (end < json.size() && (json[end] == '+' || json[end] == '-')) ++end;
+      end = digitsFrom(end);
+    }
+    out.append(json.substr(i, end - i));
+    if (integer && integerDigits > kLongestExactDigits) out += ".0";
+    i = std::max(end, i + 1);
+  }
+  return out;
+}
+
+// Parses json into root; a very deep document is parsed again with room for its depth.
+simdjson::error_code ParseAnyDepth(simdjson::dom::parser& parser, std::string_view json, element& root) {
   simdjson::error_code error = parser.parse(json.data(), json.size()).get(root);
   if (error == simdjson::DEPTH_ERROR && parser.allocate(json.size(), json.size() / 2 + 2) == simdjson::SUCCESS) {
     error = parser.parse(json.data(), json.size()).get(root);
   }
+  return error;
+}
+
+// One JSON text parsed by the thread's parser (its buffers are kept from answer to answer),
+// or nothing for anything else. Integers that do not fit in 64 bits are read as doubles. The
+// parser copies the text, so the element does not refer to it.
+std::optional<element> Parse(std::string_view json) {
+  thread_local simdjson::dom::parser parser;
+  element root;
+  simdjson::error_code error = ParseAnyDepth(parser, json, root);
+  if (error == simdjson::NUMBER_ERROR) error = ParseAnyDepth(parser, WithLongIntegersAsFractions(json), root);
   if (error != simdjson::SUCCESS) return std::nullopt;
   return root;
 }

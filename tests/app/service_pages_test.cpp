@@ -237,6 +237,27 @@ TEST(WikipediaPage, ArticlesTheirAddressesAndTheNextOffset) {
   }
 }
 
+// Valid JSON with an integer too long for 64 bits (a page id, a count) is still read, as other
+// JSON readers read it; the number's text inside a string stays as it is.
+TEST(ServiceAnswers, IntegersBeyondSixtyFourBitsDoNotLoseTheAnswer) {
+  const std::string huge = "123456789012345678901234567890";
+  const app::ServicePage wikipedia = app::ReadWikipediaPage(
+      "{\"continue\":{\"sroffset\":10},\"query\":{\"searchinfo\":{\"totalhits\":" + huge +
+          "},\"search\":[{\"title\":\"N\u00famero " + huge + "\",\"pageid\":-" + huge +
+          ",\"size\":1.5e3,\"snippet\":\"\\\"" + huge + "\"}]}}",
+      "https://pt.wikipedia.org/wiki/");
+  ASSERT_EQ(wikipedia.results.size(), 1u);
+  EXPECT_EQ(wikipedia.results[0].title, "N\xC3\xBAmero " + huge);
+  EXPECT_EQ(wikipedia.results[0].content, "\"" + huge);
+  EXPECT_TRUE(wikipedia.hasNext);
+  EXPECT_EQ(app::ReadSearxngPage("{\"number_of_results\":" + huge + ",\"results\":[{\"title\":\"a\",\"url\":\"https://a.br/\"}]}")
+                .results.size(),
+            1u);
+  EXPECT_EQ(app::ReadBravePage("{\"web\":{\"results\":[{\"title\":\"b\",\"age\":" + huge + "}]}}").results.size(), 1u);
+  // What no reader takes stays unread.
+  EXPECT_TRUE(app::ReadSearxngPage("{\"results\":[{\"title\":\"a\"}],\"x\":1e400}").results.empty());
+}
+
 TEST(ServiceText, DecodeAndEscape) {
   EXPECT_EQ(net::UrlDecode("a%20b+c%2Fd%zz%4"), "a b c/d%zz%4");
   EXPECT_EQ(app::EscapeHtml("a & b <c> d;"), "a &amp; b &lt;c&gt; d;");
