@@ -30,9 +30,15 @@ constexpr size_t kRowWidth = 80;
 
 std::string naveloDirectory;  // empty: the directory of the running executable
 
-const std::string& Title(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 3)]; }
-const std::string& Content(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 2)]; }
-const std::string& Url(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 1)]; }
+// Results hold their text as UTF-8; the console and the voices get it here, in their
+// Windows-1252.
+std::string Title(const ResultList& results, int k) {
+  return platform::Utf8ToCp1252(results[static_cast<size_t>(k - 1)].title);
+}
+std::string Summary(const ResultList& results, int k) {
+  return platform::Utf8ToCp1252(results[static_cast<size_t>(k - 1)].summary);
+}
+const std::string& Url(const ResultList& results, int k) { return results[static_cast<size_t>(k - 1)].url; }
 
 // The result's text, spoken. With a braille display it is read row by row, the cursor on the
 // row being read so that the display shows it; a key ends the reading.
@@ -60,9 +66,10 @@ uint8_t ShowResult(const ResultList& results, int c) {
   console::TextBackground(4);
   SayMessage("QBTXTINI", 1);
   console::TextBackground(0);
-  const std::vector<std::string> rows = ContentRows(Content(results, c));
+  const std::string summary = Summary(results, c);
+  const std::vector<std::string> rows = ContentRows(summary);
   for (const std::string& row : rows) console::WriteLn(row);
-  ReadSummary(Content(results, c), rows);
+  ReadSummary(summary, rows);
   speech::PlayBeep();  // after the reading (a key ends it), the keys typed meanwhile dropped
   console::WriteLn();
   console::TextBackground(4);
@@ -90,7 +97,7 @@ std::vector<std::string> ContentRows(std::string_view content) {
 }
 
 void BrowseResults(const std::string& query, const ResultList& results) {
-  const int count = static_cast<int>(results.size() / 3);
+  const int count = static_cast<int>(results.size());
   for (;;) {
     console::ClrScr();
     console::TextBackground(1);

@@ -107,6 +107,13 @@ bool TcpReaderReadyWait(TcpReader* reader) {
   return result != platform::PollResult::kTimeout;
 }
 
+bool TcpReaderReadyWithin(TcpReader* reader, int milliseconds) {
+  if (reader == nullptr) return false;
+  if (reader->position < reader->filled) return true;
+  if (TlsBoundTo(reader->socket) && TlsPending()) return true;
+  return platform::SocketPollReadable(reader->socket, milliseconds * 1000L) != platform::PollResult::kTimeout;
+}
+
 bool TcpReaderFill(TcpReader* reader) {
   reader->position = 0;
   if (TlsBoundTo(reader->socket)) {

@@ -46,6 +46,9 @@ void TcpReaderFree(TcpReader* reader);
 
 // Waits at most the poll time-out for data (buffered data answers at once).
 bool TcpReaderReadyWait(TcpReader* reader);
+// Waits at most the given time for data, however long the poll time-out is; the console's
+// messages are not served here.
+bool TcpReaderReadyWithin(TcpReader* reader, int milliseconds);
 // One receive into the empty buffer; false when nothing came.
 bool TcpReaderFill(TcpReader* reader);
 

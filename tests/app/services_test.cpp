@@ -16,6 +16,7 @@
 
 #include "app/messages.h"
 #include "app/search.h"
+#include "app/result_strings.h"
 #include "app/search_services.h"
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -168,11 +169,12 @@ class ServicesTest : public testing::Test {
     return screen.find(text) != std::string::npos;
   }
   static void ExpectNumberedResults(const app::ResultList& results, int count) {
-    ASSERT_EQ(results.size(), static_cast<std::size_t>(3 * count));
+    const std::vector<std::string> shown = ResultStrings(results);
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(3 * count));
     for (int k = 1; k <= count; ++k) {
-      EXPECT_EQ(results[3 * k - 3], "T" + Number(k));
-      EXPECT_EQ(results[3 * k - 2], "C" + Number(k));
-      EXPECT_EQ(results[3 * k - 1], "http://r" + Number(k) + ".br/");
+      EXPECT_EQ(shown[3 * k - 3], "T" + Number(k));
+      EXPECT_EQ(shown[3 * k - 2], "C" + Number(k));
+      EXPECT_EQ(shown[3 * k - 1], "http://r" + Number(k) + ".br/");
     }
   }
 
@@ -222,9 +224,9 @@ TEST_P(Paging, ResultsRequestsAndTones) {
   app::FetchResults("rio", c.level, results);
   if (c.service == SearchService::kWikipedia) {
     // Articles are found at the wiki's own address beside its API.
-    for (int k = 1; k <= c.results && 3u * k <= results.size(); ++k) {
-      EXPECT_EQ(results[3 * k - 1], server.Base() + "/wiki/T" + Number(k));
-      results[3 * k - 1] = "http://r" + Number(k) + ".br/";
+    for (int k = 1; k <= c.results && 1u * k <= results.size(); ++k) {
+      EXPECT_EQ(results[k - 1].url, server.Base() + "/wiki/T" + Number(k));
+      results[k - 1].url = "http://r" + Number(k) + ".br/";
     }
   }
   ExpectNumberedResults(results, c.results);
@@ -304,7 +306,7 @@ TEST_F(ServicesTest, RealisticDuckDuckGoPagesCleanedAndFollowedFieldForField) {
   Page("html.s10", laterText.str());
   app::ResultList results;
   app::FetchResults("feijoada", 2, results);
-  const app::ResultList expected = {
+  const std::vector<std::string> expected = {
       "Feijoada completa & f\xE1" "cil",
       "A feijoada \xE9 um prato t\xEDpico \x97 feij\xE3o preto <e> carnes.",
       "https://www.receitas.example/feijoada?a=1&b=2",
@@ -312,7 +314,7 @@ TEST_F(ServicesTest, RealisticDuckDuckGoPagesCleanedAndFollowedFieldForField) {
       "Cozinha", "", "http://cozinha.example/busca?q=feij%C3%A3o",
       "Sabores do Brasil", "Receitas", "https://sabores.example/",
   };
-  EXPECT_EQ(results, expected);
+  EXPECT_EQ(ResultStrings(results), expected);
   const std::vector<testserver::LoggedRequest> requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);  // the later page's next form is followed too, to no page
   EXPECT_EQ(testserver::FormFields(requests[1].body),
@@ -483,9 +485,9 @@ TEST_F(ServicesTest, OnlyWebAddressesAreListed) {
   Page("search.pageno1", "{\"results\":[" + items + "]}");
   app::ResultList results;
   app::FetchResults("rio", 1, results);
-  ASSERT_EQ(results.size(), 6u);
-  EXPECT_EQ(results[2], "HTTPS://r1.br/");
-  EXPECT_EQ(results[5], "http://r3.br/");
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].url, "HTTPS://r1.br/");
+  EXPECT_EQ(results[1].url, "http://r3.br/");
 }
 
 // SERVICO as a list: a service that refuses, cannot be reached or is not set up is said and
@@ -501,9 +503,9 @@ TEST_F(ServicesTest, AListOfServicesAskedInTurn) {
   EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey("QBINIC")), "Acesso r\xE1pido ao DuckDuckGo - v.");
   app::ResultList results;
   EXPECT_EQ(app::FetchResults("site:br rio", 1, results), app::SearchOutcome::kDone);
-  ASSERT_EQ(results.size(), 24u);
-  EXPECT_EQ(results[0], "T1");
-  EXPECT_EQ(results[1], "C1");
+  ASSERT_EQ(results.size(), 8u);
+  EXPECT_EQ(results[0].title, "T1");
+  EXPECT_EQ(results[0].summary, "C1");
   EXPECT_TRUE(ScreenShows("O DuckDuckGo recusou seu pedido."));
   EXPECT_TRUE(ScreenShows("Buscando no SearXNG."));
   EXPECT_TRUE(ScreenShows("Falta o endere\xE7o do SearXNG"));  // ENDERECO alone is not its address
@@ -548,7 +550,7 @@ TEST_F(ServicesTest, MissingKeyOrAddressIsSaidAndNothingAsked) {
   setenv("BRAVE_API_KEY", "chave-do-ambiente", 1);
   app::ResultList results;
   app::FetchResults("rio", 1, results);
-  EXPECT_EQ(results.size(), 9u);
+  EXPECT_EQ(results.size(), 3u);
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].Header("X-Subscription-Token"), "chave-do-ambiente");
   unsetenv("BRAVE_API_KEY");
