@@ -64,7 +64,7 @@ uint8_t ShowResult(const ResultList& results, int c) {
   ClearFromLine(3);
   console::WriteLn();
   console::TextBackground(4);
-  SayMessage("QBTXTINI", 1);
+  SayMessage(MessageKey::QBTXTINI, 1);
   console::TextBackground(0);
   const std::string summary = Summary(results, c);
   const std::vector<std::string> rows = ContentRows(summary);
@@ -73,9 +73,9 @@ uint8_t ShowResult(const ResultList& results, int c) {
   speech::PlayBeep();  // after the reading (a key ends it), the keys typed meanwhile dropped
   console::WriteLn();
   console::TextBackground(4);
-  SayMessage("QBAPENTW", 1);
-  SayMessage("QBCTLENT", 1);
-  SayMessage("QBESCIGN", 1);
+  SayMessage(MessageKey::QBAPENTW, 1);
+  SayMessage(MessageKey::QBCTLENT, 1);
+  SayMessage(MessageKey::QBESCIGN, 1);
   console::TextBackground(0);
   // An extended key's code is taken with it; left in the queue it would reach the menu as a letter.
   return console::ReadKeyEvent().key;
@@ -101,12 +101,12 @@ void BrowseResults(const std::string& query, const ResultList& results) {
   for (;;) {
     console::ClrScr();
     console::TextBackground(1);
-    console::Write(GetMessageText(ServiceMessageKey("QBINIC")));
+    console::Write(GetMessageText(ServiceMessageKey(MessageKey::QBINIC)));
     console::WriteLn();
     console::TextBackground(0);
     console::WriteLn(query);
     console::TextBackground(4);
-    SayMessage("QBSELSIT", 1);
+    SayMessage(MessageKey::QBSELSIT, 1);
     console::TextBackground(0);
 
     ui::Menu titles = ui::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
@@ -118,13 +118,13 @@ void BrowseResults(const std::string& query, const ResultList& results) {
     if ((key == code::kCtrlEnter || key == code::kEnter) && !IsWebAddress(Url(results, c))) {
       // Only an http or https address goes to a browser: a javascript: or file: one could
       // run or read something the user never chose.
-      SayMessage("QBSEMURL", 1);
+      SayMessage(MessageKey::QBSEMURL, 1);
     } else if (key == code::kCtrlEnter) {
       OpenInDefaultBrowser(Url(results, c));
     } else if (key == code::kEnter) {
       OpenInNavelo(Url(results, c));
     } else {
-      SayMessage("QBDESIST", 1);
+      SayMessage(MessageKey::QBDESIST, 1);
     }
     if (key == code::kEsc) return;
   }
@@ -134,14 +134,14 @@ void OpenInNavelo(const std::string& url) {
   std::string program = settings::ReadIniValue("TAVIREL", "NAVEGADOR");
   if (program.empty()) program = DefaultNaveloProgram();
   if (!launcher::RunSucceeded(launcher::RunProgramAndWait(program, "", url))) {
-    SayMessage("QBERRNAV", 1);
+    SayMessage(MessageKey::QBERRNAV, 1);
     return;
   }
   speech::WaitWhileSpeechBusy();
 }
 
 void OpenInDefaultBrowser(const std::string& url) {
-  SayMessage("QBABRNAV", 1);
+  SayMessage(MessageKey::QBABRNAV, 1);
   launcher::OpenInDefaultBrowser(url);
 }
 

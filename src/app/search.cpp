@@ -114,12 +114,12 @@ std::size_t Take(Taking& taking, std::vector<SearchResult>& page, std::size_t wa
 bool MissesSetting(SearchService service) {
   const settings::SearchServiceInfo& info = settings::ServiceInfo(service);
   if (info.needs == settings::ServiceNeeds::kAddress && ReadServiceSettings(service).endpoint.empty()) {
-    SayMessage("QBSEMEND", 1);
+    SayMessage(MessageKey::QBSEMEND, 1);
     platform::LogLine(std::string(info.name) + ": no address set");
     return true;
   }
   if (info.needs == settings::ServiceNeeds::kKey && ReadServiceSettings(service).key.empty()) {
-    SayMessage("QBSEMCHV", 1);
+    SayMessage(MessageKey::QBSEMCHV, 1);
     platform::LogLine(std::string(info.name) + ": no key set");
     return true;
   }
@@ -192,7 +192,7 @@ void TellOutcome(SearchService service, const PageOutcome& outcome) {
                 ": " + std::string(FailureReason(outcome.failure)));
       break;
     case PageVerdict::kRefused:
-      SayMessage(ServiceMessageKey("QBRECUSA", service), 1);
+      SayMessage(ServiceMessageKey(MessageKey::QBRECUSA, service), 1);
       break;
     case PageVerdict::kBadStatus:
       if (!outcome.unresponsive.empty()) {
@@ -241,7 +241,7 @@ SearchOutcome FetchResults(const std::string& query, int level, ResultList& resu
   }
   if (lastRefusedByOriginal && !skipped) return SearchOutcome::kDone;
   if (skipped) {
-    SayMessage("QBNLIG", 1);
+    SayMessage(MessageKey::QBNLIG, 1);
     platform::LogLine("Search: no network (no default route); services on other hosts not asked");
   }
   return outcome;

@@ -157,8 +157,6 @@ void StripWrapperEnd(std::string& text) {
   text.resize(close == std::string::npos ? 0 : close);
 }
 
-}  // namespace
-
 // The reading of one answer: every wait for the next bytes is bounded.
 struct AnswerReader {
   net::TcpReader* reader;

@@ -99,6 +99,19 @@ constexpr ServiceAdapter kAdapters[] = {
     {SearchService::kWikipedia, WikipediaRequest, ReadWikipedia, ApiRefuses},
 };
 
+// The messages that name each service: its greeting, its query question and its refusal.
+struct ServiceMessages {
+  SearchService service;
+  MessageKey greeting, question, refusal;
+};
+constexpr ServiceMessages kServiceMessages[] = {
+    {SearchService::kGoogle, MessageKey::QBINIC, MessageKey::QBOQUE, MessageKey::QBRECUSA},
+    {SearchService::kDuckDuckGo, MessageKey::QBINICDG, MessageKey::QBOQUEDG, MessageKey::QBRECUDG},
+    {SearchService::kSearxng, MessageKey::QBINICSX, MessageKey::QBOQUESX, MessageKey::QBRECUSX},
+    {SearchService::kBrave, MessageKey::QBINICBR, MessageKey::QBOQUEBR, MessageKey::QBRECUBR},
+    {SearchService::kWikipedia, MessageKey::QBINICWP, MessageKey::QBOQUEWP, MessageKey::QBRECUWP},
+};
+
 ConnectFailure FailureOf(net::HttpError error) {
   switch (error) {
     case net::HttpError::kNoNetwork:
@@ -119,15 +132,17 @@ std::string CleanText(const std::string& utf8) { return HtmlToText(utf8, true); 
 
 std::string_view ServiceName(SearchService service) { return settings::ServiceInfo(service).name; }
 
-std::string ServiceMessageKey(std::string_view key, SearchService service) {
-  const std::string_view suffix = settings::ServiceInfo(service).keySuffix;
-  if (suffix.empty()) return std::string(key);
-  if (key == "QBINIC" || key == "QBOQUE") return std::string(key) + std::string(suffix);
-  if (key == "QBRECUSA") return "QBRECU" + std::string(suffix);
-  return std::string(key);
+MessageKey ServiceMessageKey(MessageKey key, SearchService service) {
+  for (const ServiceMessages& messages : kServiceMessages) {
+    if (messages.service != service) continue;
+    if (key == MessageKey::QBINIC) return messages.greeting;
+    if (key == MessageKey::QBOQUE) return messages.question;
+    if (key == MessageKey::QBRECUSA) return messages.refusal;
+  }
+  return key;
 }
 
-std::string ServiceMessageKey(std::string_view key) { return ServiceMessageKey(key, ReadSearchService()); }
+MessageKey ServiceMessageKey(MessageKey key) { return ServiceMessageKey(key, ReadSearchService()); }
 
 ServiceSettings ReadServiceSettings(SearchService service) {
   ServiceSettings settings;

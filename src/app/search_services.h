@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/message_keys.h"
 #include "app/search.h"
 #include "app/search_pages.h"
 
@@ -22,8 +23,8 @@ std::string_view ServiceName(SearchService service);
 
 // The key of a message that names the service (QBINIC, QBOQUE, QBRECUSA) in the form of the
 // given service (default: the first of the list); every other key as it is.
-std::string ServiceMessageKey(std::string_view key);
-std::string ServiceMessageKey(std::string_view key, SearchService service);
+MessageKey ServiceMessageKey(MessageKey key);
+MessageKey ServiceMessageKey(MessageKey key, SearchService service);
 
 // Where and how the newer services are asked.
 struct ServiceSettings {

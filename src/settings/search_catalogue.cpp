@@ -14,14 +14,14 @@ constexpr int kDefaultTimeoutSeconds = 30;
 constexpr int kShortestTimeoutSeconds = 5;
 
 constexpr SearchServiceInfo kServices[] = {
-    {SearchService::kDuckDuckGo, "DUCKDUCKGO", "DuckDuckGo", "D\xE1ki D\xE1ki Gou", false, "DG",
+    {SearchService::kDuckDuckGo, "DUCKDUCKGO", "DuckDuckGo", "D\xE1ki D\xE1ki Gou", false,
      "https://html.duckduckgo.com/html/", ServiceNeeds::kNothing, true},
-    {SearchService::kSearxng, "SEARXNG", "SearXNG", "S\xE2rquis", false, "SX", "", ServiceNeeds::kAddress, true},
-    {SearchService::kBrave, "BRAVE", "Brave", "Br\xEAive", false, "BR",
+    {SearchService::kSearxng, "SEARXNG", "SearXNG", "S\xE2rquis", false, "", ServiceNeeds::kAddress, true},
+    {SearchService::kBrave, "BRAVE", "Brave", "Br\xEAive", false,
      "https://api.search.brave.com/res/v1/web/search", ServiceNeeds::kKey, true},
-    {SearchService::kWikipedia, "WIKIPEDIA", "Wikip\xE9" "dia", "Uiquip\xE9" "dia", true, "WP",
+    {SearchService::kWikipedia, "WIKIPEDIA", "Wikip\xE9" "dia", "Uiquip\xE9" "dia", true,
      "https://pt.wikipedia.org/w/api.php", ServiceNeeds::kNothing, true},
-    {SearchService::kGoogle, "GOOGLE", "Google", "Google", false, "", "", ServiceNeeds::kNothing, false},
+    {SearchService::kGoogle, "GOOGLE", "Google", "Google", false, "", ServiceNeeds::kNothing, false},
 };
 
 std::string Trimmed(std::string_view text) {

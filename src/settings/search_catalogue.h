@@ -20,7 +20,6 @@ struct SearchServiceInfo {
   std::string_view name;     // as written (Windows-1252)
   std::string_view spoken;   // as the voice should say it
   bool feminine;             // "a Wikipédia", "o Brave"
-  std::string_view keySuffix;  // of its message keys: QBINIC<suffix>, QBRECU<suffix>...
   std::string_view address;    // its own address; empty when it has none
   ServiceNeeds needs;
   // Asked after the chosen one when that fails; the original service no longer answers and

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/search.h"
+#include "app/search_line_client.h"
 #include "app/result_strings.h"
 
 namespace {

@@ -23,12 +23,14 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/keyboard.h"
 #include "net/local_server.h"
 #include "net/http.h"
 #include "net/tcp.h"
 #include "net/test_certificates.h"
 #include "platform/audio.h"
 #include "platform/audio_capture.h"
+#include "platform/backend.h"
 #include "platform/headless_backend.h"
 #include "platform/messages.h"
 #include "settings/ini.h"

@@ -500,7 +500,7 @@ TEST_F(ServicesTest, AListOfServicesAskedInTurn) {
            server.Base() + "/html/\nENDERECO_WIKIPEDIA=" + server.Base() + "/w/api.php\n");
   EXPECT_EQ(app::ReadSearchServices(),
             (std::vector<SearchService>{SearchService::kDuckDuckGo, SearchService::kSearxng, SearchService::kWikipedia}));
-  EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey("QBINIC")), "Acesso r\xE1pido ao DuckDuckGo - v.");
+  EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey(app::MessageKey::QBINIC)), "Acesso r\xE1pido ao DuckDuckGo - v.");
   app::ResultList results;
   EXPECT_EQ(app::FetchResults("site:br rio", 1, results), app::SearchOutcome::kDone);
   ASSERT_EQ(results.size(), 8u);
@@ -556,6 +556,22 @@ TEST_F(ServicesTest, MissingKeyOrAddressIsSaidAndNothingAsked) {
   unsetenv("BRAVE_API_KEY");
 }
 
+// A lone ENDERECO serves the first service of the list, the one the question names, also with
+// the installed list; the service's own key still comes first.
+TEST_F(ServicesTest, ALoneAddressServesTheFirstServiceOfTheList) {
+  testserver::StandInServer server(Pages());
+  Page("html.first", DuckDuckGoPage(1, 8, -1));
+  Settings("SERVICO=DUCKDUCKGO,WIKIPEDIA\nENDERECO=" + server.Base() + "/html/\n");
+  EXPECT_EQ(app::ReadServiceSettings(SearchService::kDuckDuckGo).endpoint, server.Base() + "/html/");
+  EXPECT_EQ(app::ReadServiceSettings(SearchService::kWikipedia).endpoint, "https://pt.wikipedia.org/w/api.php");
+  app::ResultList results;
+  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kDone);
+  ExpectNumberedResults(results, 8);
+  Settings("SERVICO=DUCKDUCKGO,WIKIPEDIA\nENDERECO=http://outro.invalid/\nENDERECO_DUCKDUCKGO=" + server.Base() +
+           "/html/\n");
+  EXPECT_EQ(app::ReadServiceSettings(SearchService::kDuckDuckGo).endpoint, server.Base() + "/html/");
+}
+
 TEST_F(ServicesTest, ServiceSettingsAndTheMessagesThatNameIt) {
   const struct {
     std::string servico;
@@ -575,9 +591,9 @@ TEST_F(ServicesTest, ServiceSettingsAndTheMessagesThatNameIt) {
   for (const auto& c : cases) {
     Settings(c.servico);
     EXPECT_EQ(app::ReadSearchService(), c.service) << c.servico;
-    EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey("QBINIC")), c.greeting) << c.servico;
-    EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey("QBOQUE")), c.prompt) << c.servico;
-    EXPECT_EQ(app::ServiceMessageKey("QBNAOACH"), "QBNAOACH");
+    EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey(app::MessageKey::QBINIC)), c.greeting) << c.servico;
+    EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey(app::MessageKey::QBOQUE)), c.prompt) << c.servico;
+    EXPECT_EQ(app::ServiceMessageKey(app::MessageKey::QBNAOACH), app::MessageKey::QBNAOACH);
   }
   // The services' own addresses, and the time limit from TIMEOUT_REDE (microseconds).
   Settings("");

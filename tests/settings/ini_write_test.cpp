@@ -206,7 +206,7 @@ TEST_F(IniWriteTest, AFullDiskLeavesTheOldFileWhole) {
   struct rlimit small = saved;
   small.rlim_cur = 1000;  // room for the log's line, not for the new file
   ::setrlimit(RLIMIT_FSIZE, &small);
-  const bool written = settings::WriteIniValue("TAVIREL", "ENDERECO", std::string(4000, 'x'));
+  const bool written = settings::WriteIniValue("TAVIREL", "ENDERECO", std::string(4000, 'x')).written;
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_FALSE(written);
