@@ -317,7 +317,9 @@ TEST(ServiceAnswerJudged, EachAnswerGivesItsVerdict) {
     settings.endpoint = "https://x.example/w/api.php";
     const app::PageOutcome outcome = app::JudgeServiceAnswer(settings, c.answer);
     EXPECT_EQ(outcome.verdict, c.verdict) << c.name;
-    if (c.verdict == PageVerdict::kUnreachable) EXPECT_EQ(outcome.failure, c.failure) << c.name;
+    if (c.verdict == PageVerdict::kUnreachable) {
+      EXPECT_EQ(outcome.failure, c.failure) << c.name;
+    }
     EXPECT_EQ(outcome.cause, c.cause) << c.name;
     EXPECT_EQ(outcome.status, c.verdict == PageVerdict::kBadStatus || c.answer.status >= 400 || c.answer.status == 202
                                   ? c.answer.status
