@@ -286,9 +286,16 @@ int AppendPageResults(std::string_view text, ResultList& results) {
 PageOutcome FetchOriginalPage(const SearchServer& server, const std::string& query, std::size_t start,
                               const net::HttpWait& wait, int idleSeconds) {
   const Clock::time_point asked = Clock::now();
-  const int sock = net::TcpConnect(server.host, server.port);
+  // The connect is bounded as the answer is: Esc, the waiting sound, the same limit.
+  const int sock =
+      net::TcpConnect(server.host, server.port, net::TcpConnectWait{wait.cancelled, wait.waitingSound, idleSeconds});
   if (sock < 0) {
     const net::TcpFailure failure = net::TcpLastFailure();
+    if (failure.kind == net::TcpFailureKind::kCancelled) {
+      PageOutcome cancelled;
+      cancelled.verdict = PageVerdict::kCancelled;
+      return cancelled;
+    }
     return Unreachable(failure.kind == net::TcpFailureKind::kNoNetwork ? ConnectFailure::kNoNetwork
                                                                         : ConnectFailure::kNoAnswer,
                        "connection failed: " + failure.cause);

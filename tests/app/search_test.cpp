@@ -6,7 +6,10 @@
 #include "app/result_strings.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -433,6 +436,50 @@ TEST_F(SearchTest, AServerThatStallsIsLeftWithEscOrAfterTheIdleLimit) {
   }
   const std::string log = ReadLog();
   EXPECT_NE(log.find("Google: no answer for 5 s from 127.0.0.1"), std::string::npos) << log;
+}
+
+// A server that never takes the connection (its queue is full, so the system drops further
+// requests unanswered): the connect, too, is left with Esc or after the idle limit.
+TEST_F(SearchTest, AConnectThatIsNeverAnsweredIsLeftWithEscOrAfterTheLimit) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    connect(filler, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    fillers.push_back(filler);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  UseServer("127.0.0.1", ntohs(address.sin_port), "[KALIMO]\nTIMEOUT_REDE=1\n");
+
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    platform::HeadlessPress(platform::vk::kEscape, 0, 27);
+  }).detach();
+  app::ResultList results;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kCancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  EXPECT_FALSE(console::KeyPressed());
+
+  console::ClrScr();
+  started = std::chrono::steady_clock::now();
+  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kFailed);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, std::chrono::milliseconds(4900));
+  EXPECT_LT(waited, std::chrono::seconds(15));  // not the system's two minutes
+  EXPECT_TRUE(ScreenShows("N\xE3o consegui me conectar ao Google: o servidor n\xE3o respondeu."));
+  EXPECT_NE(ReadLog().find("Google: connection failed: connect to 127.0.0.1: no answer in 5 s"), std::string::npos)
+      << ReadLog();
+  for (const int filler : fillers) close(filler);
+  close(listener);
 }
 
 // A connection that cannot be made sends nothing: the request never goes out, and no further
