@@ -110,20 +110,17 @@ std::size_t Take(Taking& taking, std::vector<SearchResult>& page, std::size_t wa
   return fresh;
 }
 
-// What is missing before a service can be asked at all; told, and the service is passed by.
-bool MissesSetting(SearchService service) {
-  const settings::SearchServiceInfo& info = settings::ServiceInfo(service);
-  if (info.needs == settings::ServiceNeeds::kAddress && ReadServiceSettings(service).endpoint.empty()) {
-    SayMessage(MessageKey::QBSEMEND, 1);
-    platform::LogLine(std::string(info.name) + ": no address set");
-    return true;
+// A service that needs an address or a key it has not been given cannot be asked at all.
+bool IsSet(SearchService service) {
+  switch (settings::ServiceInfo(service).needs) {
+    case settings::ServiceNeeds::kAddress:
+      return !ReadServiceSettings(service).endpoint.empty();
+    case settings::ServiceNeeds::kKey:
+      return !ReadServiceSettings(service).key.empty();
+    case settings::ServiceNeeds::kNothing:
+      break;
   }
-  if (info.needs == settings::ServiceNeeds::kKey && ReadServiceSettings(service).key.empty()) {
-    SayMessage(MessageKey::QBSEMCHV, 1);
-    platform::LogLine(std::string(info.name) + ": no key set");
-    return true;
-  }
-  return false;
+  return true;
 }
 
 // One service's pages until its results are there, it has no more, it fails or the user
@@ -132,7 +129,12 @@ bool MissesSetting(SearchService service) {
 // said no.
 SearchOutcome FetchServiceResults(SearchService service, const std::string& query, int level, ResultList& results,
                                   bool* refused) {
-  if (MissesSetting(service)) return SearchOutcome::kFailed;
+  if (!IsSet(service)) {
+    PageOutcome notSet;
+    notSet.verdict = PageVerdict::kNotSet;
+    TellOutcome(service, notSet);
+    return SearchOutcome::kFailed;
+  }
   const bool original = service == SearchService::kGoogle;
   const net::HttpWait wait{console::EscapeTyped, speech::PlayWaitingSound};
   PageCursor cursor;
@@ -194,6 +196,16 @@ void TellOutcome(SearchService service, const PageOutcome& outcome) {
     case PageVerdict::kRefused:
       SayMessage(ServiceMessageKey(MessageKey::QBRECUSA, service), 1);
       break;
+    case PageVerdict::kNotSet:
+      // The sentence says how to give it: F9, Serviço de busca.
+      if (info.needs == settings::ServiceNeeds::kKey) {
+        SayMessage(MessageKey::QBSEMCHV, 1);
+        platform::LogLine(name + ": no key set");
+      } else {
+        SayMessage(MessageKey::QBSEMEND, 1);
+        platform::LogLine(name + ": no address set");
+      }
+      return;
     case PageVerdict::kBadStatus:
       if (!outcome.unresponsive.empty()) {
         std::string list;

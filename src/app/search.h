@@ -65,6 +65,7 @@ enum class PageVerdict {
   kUnreachable,  // no connection, or no answer in time
   kBadStatus,    // an answer with a status that is neither success nor a refusal
   kCancelled,    // Esc while waiting
+  kNotSet,       // the address or key the service needs is not in the settings: nothing asked
 };
 
 struct PageOutcome {
