@@ -120,6 +120,33 @@ class SearchTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
 
+  // Esc, pressed 1.5 s into a search that waits, gives it up at once and is taken from the keys.
+  static void ExpectEscGivesTheWaitUp(const std::string& what) {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      platform::HeadlessPress(platform::vk::kEscape, 0, 27);
+    }).detach();
+    app::ResultList results;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(app::FetchResults("rio", 2, results), app::SearchOutcome::kCancelled) << what;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << what;
+    EXPECT_FALSE(console::KeyPressed()) << what;  // it must not answer the next question
+    EXPECT_TRUE(results.empty()) << what;
+  }
+
+  // Left alone, the wait ends after the idle limit (5 s here) with the sentence every service uses.
+  static void ExpectTheIdleLimitEndsTheWait(const std::string& what) {
+    console::ClrScr();
+    app::ResultList results;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(app::FetchResults("rio", 2, results), app::SearchOutcome::kFailed) << what;
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(4900)) << what;
+    EXPECT_LT(waited, std::chrono::seconds(15)) << what;  // not the server's 30 s, nor the system's minutes
+    EXPECT_TRUE(ScreenShows("N\xE3o consegui me conectar ao Google: o servidor n\xE3o respondeu.")) << what;
+    EXPECT_TRUE(results.empty()) << what;
+  }
+
   int BeepsPlayed() const { return CountOccurrences(platform::CapturedBytes(), beep_); }
 
   static bool ScreenShows(const std::string& text) {
@@ -409,30 +436,15 @@ TEST_F(SearchTest, AServerThatStallsIsLeftWithEscOrAfterTheIdleLimit) {
     server.Queue(stall);
     server.Queue(stall);
 
-    console::ClrScr();
     platform::CaptureClear();
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      platform::HeadlessPress(platform::vk::kEscape, 0, 27);
-    }).detach();
-    app::ResultList results;
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(app::FetchResults("rio", 2, results), app::SearchOutcome::kCancelled) << phase.phase;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << phase.phase;
-    EXPECT_FALSE(console::KeyPressed());  // Esc was taken: it must not answer the next question
+    ExpectEscGivesTheWaitUp(phase.phase);
     EXPECT_GE(CountOccurrences(platform::CapturedBytes(), tick), 1) << phase.phase;
     EXPECT_FALSE(ScreenShows("respondeu"));
 
     platform::CaptureClear();
-    started = std::chrono::steady_clock::now();
-    EXPECT_EQ(app::FetchResults("rio", 2, results), app::SearchOutcome::kFailed) << phase.phase;
-    const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(waited, std::chrono::milliseconds(4900)) << phase.phase;
-    EXPECT_LT(waited, std::chrono::seconds(15)) << phase.phase;  // not the server's 30 s
-    EXPECT_TRUE(ScreenShows("N\xE3o consegui me conectar ao Google: o servidor n\xE3o respondeu.")) << phase.phase;
+    ExpectTheIdleLimitEndsTheWait(phase.phase);
     EXPECT_GE(CountOccurrences(platform::CapturedBytes(), tick), 3) << phase.phase;
     EXPECT_EQ(BeepsPlayed(), 1) << phase.phase;
-    EXPECT_TRUE(results.empty());
   }
   const std::string log = ReadLog();
   EXPECT_NE(log.find("Google: no answer for 5 s from 127.0.0.1"), std::string::npos) << log;
@@ -459,23 +471,8 @@ TEST_F(SearchTest, AConnectThatIsNeverAnsweredIsLeftWithEscOrAfterTheLimit) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   UseServer("127.0.0.1", ntohs(address.sin_port), "[KALIMO]\nTIMEOUT_REDE=1\n");
 
-  std::thread([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    platform::HeadlessPress(platform::vk::kEscape, 0, 27);
-  }).detach();
-  app::ResultList results;
-  auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kCancelled);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
-  EXPECT_FALSE(console::KeyPressed());
-
-  console::ClrScr();
-  started = std::chrono::steady_clock::now();
-  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kFailed);
-  const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(waited, std::chrono::milliseconds(4900));
-  EXPECT_LT(waited, std::chrono::seconds(15));  // not the system's two minutes
-  EXPECT_TRUE(ScreenShows("N\xE3o consegui me conectar ao Google: o servidor n\xE3o respondeu."));
+  ExpectEscGivesTheWaitUp("connect");
+  ExpectTheIdleLimitEndsTheWait("connect");
   EXPECT_NE(ReadLog().find("Google: connection failed: connect to 127.0.0.1: no answer in 5 s"), std::string::npos)
       << ReadLog();
   for (const int filler : fillers) close(filler);
