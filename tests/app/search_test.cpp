@@ -436,6 +436,7 @@ TEST_F(SearchTest, AServerThatStallsIsLeftWithEscOrAfterTheIdleLimit) {
     server.Queue(stall);
     server.Queue(stall);
 
+    console::ClrScr();
     platform::CaptureClear();
     ExpectEscGivesTheWaitUp(phase.phase);
     EXPECT_GE(CountOccurrences(platform::CapturedBytes(), tick), 1) << phase.phase;
