@@ -240,6 +240,39 @@ std::string PageText(std::string_view utf8) {
   return platform::Utf8ToCp1252(prepared);
 }
 
+std::string PageTextUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += AsciiShown(utf8[i++]);
+      continue;
+    }
+    const size_t length = SequenceLength(utf8, i);
+    if (length == 0) {  // not UTF-8 after all
+      out += '?';
+      ++i;
+      continue;
+    }
+    const std::string_view sequence = utf8.substr(i, length);
+    if (sequence == "\xc2\xa0") {
+      out += ' ';  // a no-break space separates words like a blank
+    } else if (const char* shown = LookAlike(sequence); shown && (*shown == '\0' || *shown == ' ')) {
+      out += shown;  // invisible characters go, wide spaces are blanks; every letter stays
+    } else {
+      out.append(sequence);
+    }
+    i += length;
+  }
+  return out;
+}
+
+size_t CodePoints(std::string_view utf8) {
+  size_t count = 0;
+  for (char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
 
 size_t FirstMalformedUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {

@@ -8,6 +8,7 @@
 #include "navelo/decode.h"
 #include "navelo/walk.h"
 #include "net/http.h"
+#include "platform/text_encoding.h"
 
 namespace navelo {
 namespace {
@@ -17,6 +18,7 @@ constexpr size_t kScriptPageText = 100;
 // A page whose <noscript> asks for JavaScript, with less text than this, is drawn by scripts.
 constexpr size_t kNoscriptPageText = 300;
 
+// Windows-1252, as all the program's own text; put in the page as UTF-8.
 const char kNeedsScript[] =
     "Esta p\xe1gina precisa de JavaScript, que o Navelo n\xe3o executa. Tecle Ctrl+Enter para abri-la no navegador.";
 
@@ -111,7 +113,7 @@ int RowOfFragment(const Document& document, std::string_view address) {
 }
 
 std::string PageTitle(const Document& document) {
-  return document.title.empty() ? "P\xe1gina sem t\xedtulo" : document.title;
+  return document.title.empty() ? "P\xc3\xa1gina sem t\xc3\xadtulo" : document.title;
 }
 
 Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::string_view charset) {
@@ -137,7 +139,7 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
     // Told first; what the page shows without scripts (its <noscript>) is read after it.
     document.needsScript = true;
     SourceBlock notice;
-    notice.text = kNeedsScript;
+    notice.text = platform::Cp1252ToUtf8(kNeedsScript);
     document.source.insert(document.source.begin(), std::move(notice));
     for (auto& [anchor, block] : document.anchorBlocks) ++block;
     document.articleFirstBlock = document.articleLastBlock = -1;
@@ -151,7 +153,7 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
 
 Document PlainTextDocument(std::string_view utf8, std::string_view address) {
   Document document;
-  const std::string text = PageText(utf8);
+  const std::string text = PageTextUtf8(utf8);
   SourceBlock current;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -181,12 +183,25 @@ Document MessageDocument(std::string_view title, const std::vector<std::string>&
   Document document;
   for (const std::string& paragraph : paragraphs) {
     SourceBlock block;
-    block.text = paragraph;
+    block.text = platform::Cp1252ToUtf8(paragraph);
     document.source.push_back(std::move(block));
   }
-  document.title = std::string(title);
+  document.title = platform::Cp1252ToUtf8(title);
   LayOut(document);
   return document;
+}
+
+void ToConsoleText(Document& document) {
+  if (!document.namesOnConsole) {
+    document.title = platform::Utf8ToCp1252(PageTitle(document));
+    for (Link& link : document.links) link.text = platform::Utf8ToCp1252(link.text);
+    document.namesOnConsole = true;
+  }
+  if (!document.rowsOnConsole) {
+    for (Line& line : document.lines) line.text = platform::Utf8ToCp1252(line.text);
+    for (Block& block : document.blocks) block.text = platform::Utf8ToCp1252(block.text);
+    document.rowsOnConsole = true;
+  }
 }
 
 }  // namespace navelo

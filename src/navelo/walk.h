@@ -39,14 +39,13 @@ struct WalkedPage {
   int scripts = 0;              // <script> elements
   size_t shownCharacters = 0;   // characters of text outside <noscript>, blanks left out
   bool noscriptNamesScript = false;  // a <noscript> says the page needs JavaScript
+  // The page's own metadata: its og:title, and the text of its JSON-LD scripts (0x1E after each).
+  std::string ogTitle;
+  std::string jsonLd;
 };
 
 // The page's blocks. address is the page's absolute address: links resolve against it until a
 // <base> element names another base, and a form without an action sends to it.
 WalkedPage WalkPage(std::string_view utf8, const std::string& address);
-
-// The class and id words that speak for (> 0) or against (< 0) a block's container being an
-// article: 25 for each attribute whose words name content, -25 for each naming clutter.
-int ClassWeight(std::string_view classes, std::string_view id);
 
 }  // namespace navelo

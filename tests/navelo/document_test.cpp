@@ -49,14 +49,14 @@ TEST(DocumentTest, AnArticleIsLaidOutInBlocksWithTheirKinds) {
   EXPECT_EQ(Rows(document), (Strings{
                                 "Gatos",
                                 "",
-                                "O gato \xe9 um animal dom\xe9stico \x97 veja as ra\xe7" "as.",
+                                "O gato \xc3\xa9 um animal dom\xc3\xa9stico \xe2\x80\x94 veja as ra\xc3\xa7" "as.",
                                 "",
                                 "Cuidados",
                                 "",
-                                "\x95 \xc1gua",
-                                "\x95 Comida ra\xe7\xe3o",
+                                "\xe2\x80\xa2 \xc3\x81gua",
+                                "\xe2\x80\xa2 Comida ra\xc3\xa7\xc3\xa3o",
                                 "",
-                                "3. tr\xeas",
+                                "3. tr\xc3\xaas",
                                 "4. quatro",
                                 "",
                                 "Nome | Idade",
@@ -83,7 +83,7 @@ TEST(DocumentTest, AnArticleIsLaidOutInBlocksWithTheirKinds) {
 
   // The link with no text is not there.
   ASSERT_EQ(document.links.size(), 2u);
-  EXPECT_EQ(document.links[0].text, "as ra\xe7" "as");
+  EXPECT_EQ(document.links[0].text, "as ra\xc3\xa7" "as");
   EXPECT_EQ(document.links[0].address, "http://gatos.com.br/artigos/racas.html");
   EXPECT_EQ(document.links[0].line, 2);
   EXPECT_EQ(document.links[0].column, 37);
@@ -117,9 +117,9 @@ TEST(DocumentTest, LongTextWrapsAtTheLastBlankAndALinkKeepsItsPartOnEachRow) {
 }
 
 TEST(DocumentTest, TitleFallsBackToTheFirstHeadingAndBrokenPagesStillGiveText) {
-  EXPECT_EQ(navelo::ParseHtmlPage("<h2>Sem t&iacute;tulo</h2><p>x", "http://x.org/").title, "Sem t\xedtulo");
+  EXPECT_EQ(navelo::ParseHtmlPage("<h2>Sem t&iacute;tulo</h2><p>x", "http://x.org/").title, "Sem t\xc3\xadtulo");
   const Document broken = navelo::ParseHtmlPage("<p>um<p>dois <b>tr\xc3\xaas</i><div>qua\xfftro", "http://x.org/");
-  EXPECT_EQ(Rows(broken), (Strings{"um", "", "dois tr\xeas", "", "qua?tro"}));
+  EXPECT_EQ(Rows(broken), (Strings{"um", "", "dois tr\xc3\xaas", "", "qua?tro"}));
   EXPECT_TRUE(navelo::ParseHtmlPage("", "http://x.org/").lines.empty());
 }
 
@@ -176,7 +176,7 @@ TEST(DocumentTest, TheBytesAreReadInTheCharacterSetTheyDeclare) {
     const navelo::PageResult page = navelo::PageFromBody("http://s.com/", c.contentType, c.body);
     ASSERT_TRUE(page.ok);
     ASSERT_FALSE(page.document.lines.empty());
-    const std::string expected = std::string(c.name).starts_with("ISO-8859-15") ? "a\xe7\xe3o \x80" : "a\xe7\xe3o \x93x\x94";
+    const std::string expected = std::string(c.name).starts_with("ISO-8859-15") ? "a\xc3\xa7\xc3\xa3o \xe2\x82\xac" : "a\xc3\xa7\xc3\xa3o \xe2\x80\x9cx\xe2\x80\x9d";
     EXPECT_EQ(page.document.lines[0].text, expected);
   }
 }
@@ -227,7 +227,7 @@ TEST(DocumentTest, WhatIsNotAPageIsNamedInsteadOfShown) {
   }
   const navelo::PageResult text = navelo::PageFromBody("http://s.com/leia.txt", "text/plain; charset=utf-8",
                                                        "linha um\nlinha dois\n\nsegundo par\xc3\xa1grafo");
-  EXPECT_EQ(Rows(text.document), (Strings{"linha um", "linha dois", "", "segundo par\xe1grafo"}));
+  EXPECT_EQ(Rows(text.document), (Strings{"linha um", "linha dois", "", "segundo par\xc3\xa1grafo"}));
   EXPECT_EQ(text.document.title, "leia.txt");
 }
 
