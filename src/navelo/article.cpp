@@ -367,6 +367,7 @@ class ArticleFinder {
       if (figures_[c].unlikely || !figures_[c].scored || figures_[c].score < enough) continue;
       ChooseRange(static_cast<int>(c), static_cast<int>(c), chosen);
     }
+    JoinParts(top, scope, chosen);
     // Paragraphs that stand right in the parent.
     const Container& bounds = containers_[static_cast<size_t>(parent)];
     for (int b = bounds.firstBlock; b < bounds.endBlock; ++b) {
@@ -379,6 +380,26 @@ class ArticleFinder {
           (f.text > 0 && f.links == 0 && (text.find(". ") != std::string::npos || text.back() == '.'))) {
         chosen[index] = true;
       }
+    }
+  }
+
+  // An article cut into parts the page's template repeats (sections of one class, with a
+  // figure or a quote between them): elements of the class of the candidate, or of one of its
+  // next ancestors, that hold paragraphs of the article's length join it.
+  void JoinParts(int top, int scope, std::vector<bool>& chosen) {
+    int level = top;
+    for (int up = 0; up < kFigures.joinedAncestors && level >= 0 && level != scope; ++up) {
+      const Container& part = containers_[static_cast<size_t>(level)];
+      if (part.classKey != 0) {
+        for (size_t c = 1; c < containers_.size(); ++c) {
+          const Container& other = containers_[c];
+          if (static_cast<int>(c) == level || other.classKey != part.classKey || other.tag != part.tag) continue;
+          if (figures_[c].unlikely || figures_[c].paragraphs == 0 || !Inside(containers_, static_cast<int>(c), scope)) continue;
+          if (Inside(containers_, static_cast<int>(c), level) || Inside(containers_, level, static_cast<int>(c))) continue;
+          ChooseRange(static_cast<int>(c), static_cast<int>(c), chosen);
+        }
+      }
+      level = part.parent;
     }
   }
 

@@ -16,7 +16,7 @@ constexpr std::array kAgainstParts = {
     "login", "gdpr", "consent", "disclaimer", "pagination", "tooltip", "signature", "assinatura", "autor", "disqus",
     "replies", "respond", "community", "shoutbox", "skyscraper", "supplemental", "remark", "agegate", "donate",
     "maislid", "tambem", "recirc", "morestories", "readnext", "readmore", "follow",
-    "newsfeed", "sharing", "sociable", "addthis"};
+    "newsfeed", "sharing", "sociable", "addthis", "gallery", "slideshow", "carousel", "slider", "lightbox"};
 // Whole words that name clutter.
 constexpr std::array kAgainstWords = {"ad", "ads", "meta", "tags", "tag", "hidden", "bio", "rss"};
 // Parts that name content.

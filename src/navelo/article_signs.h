@@ -20,6 +20,7 @@ struct ArticleFigures {
   long minMainText = 500;         // characters outside links in a main element read as an article
   double siblingShare = 0.2;      // of the best score, for a sibling container to join it
   double minSiblingScore = 10;
+  int joinedAncestors = 3;        // the candidate and its ancestors whose class marks the article's other parts
   int classWeight = 25;           // for each of class and id whose words speak for or against
   size_t endMarkerLength = 60;    // a heading longer than this never ends the article
   size_t minMetadataBody = 200;   // characters of a JSON-LD articleBody worth reading on its own

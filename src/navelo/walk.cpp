@@ -20,6 +20,7 @@ namespace {
 constexpr size_t kMaxCapture = 64 * 1024;  // text kept of one button, option or text area
 constexpr size_t kMaxLabel = 1024;
 constexpr size_t kMaxNoscriptText = 4096;
+constexpr size_t kMaxContainerDepth = 256;
 constexpr size_t kMaxJsonLd = 1024 * 1024;  // of a page's JSON-LD metadata, all scripts together
 
 std::string LowerAscii(std::string text) {
@@ -252,7 +253,9 @@ class Walker {
     const bool blockLevel = info.startsBlock || heading || std::strcmp(name, "li") == 0;
     const std::string role = attributes && blockLevel ? LowerAscii(Attribute(attributes, "role")) : std::string();
     if (info.container || (info.startsBlock && (role == "main" || role == "article"))) {
-      if (!(tableRow_ > 0 && current_.kind == BlockKind::kTableRow)) {
+      // Deeper than any real page nests, elements no longer count as containers: the article
+      // finder walks from each container up to the page.
+      if (!(tableRow_ > 0 && current_.kind == BlockKind::kTableRow) && containerStack_.size() < kMaxContainerDepth) {
         OpenContainer(info.tag, attributes, role);
         frame.container = true;
       }
@@ -324,7 +327,10 @@ class Walker {
       frame.kind = FrameKind::kInline;
     } else if (std::strcmp(name, "img") == 0 || std::strcmp(name, "area") == 0) {
       const std::string alt = TextAttribute(attributes, "alt");
-      if (!alt.empty()) {
+      // An image named after the page itself (a headline's photo, a gallery's thumbnails) says
+      // nothing its title does not.
+      const bool namesThePage = alt.size() >= 20 && (page.title.find(alt) != std::string::npos || page.ogTitle.find(alt) != std::string::npos);
+      if (!alt.empty() && !namesThePage) {
         pendingSpace_ = true;
         AppendText(alt);
         pendingSpace_ = true;
@@ -470,7 +476,9 @@ class Walker {
     Container container;
     container.parent = containerStack_.back();
     container.tag = tag;
-    container.classWeight = attributes ? ClassWeight(Attribute(attributes, "class"), Attribute(attributes, "id")) : 0;
+    const std::string classes = attributes ? Attribute(attributes, "class") : std::string();
+    container.classWeight = attributes ? ClassWeight(classes, Attribute(attributes, "id")) : 0;
+    if (!classes.empty()) container.classKey = std::hash<std::string>{}(classes) | 1;
     container.main = container.tag == ContainerTag::kMain || role == "main";
     container.article = container.tag == ContainerTag::kArticle || role == "article";
     container.clutter = ClutterRole(role);

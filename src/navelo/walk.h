@@ -20,6 +20,7 @@ struct Container {
   int parent = -1;  // -1 for the page itself (container 0)
   ContainerTag tag = ContainerTag::kOther;
   int classWeight = 0;  // +25 for each of class and id whose words speak for an article, -25 against
+  size_t classKey = 0;  // a hash of its class attribute, 0 without one: parts of one article share it
   bool main = false;     // <main> or role="main"
   bool article = false;  // <article> or role="article"
   bool clutter = false;  // a role that is never an article's text (navigation, complementary...)

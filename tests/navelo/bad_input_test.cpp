@@ -1,8 +1,12 @@
 // Pages that try the reader's bounds: the largest page it takes, elements nested a hundred
 // thousand deep, a page of nothing but scripts, binary bytes served as text/html. Each is read
-// without a fault into a document of bounded size; a larger page is refused and told.
+// without a fault into a document of bounded size; a larger page is refused and told. The
+// bounds: a page of at most kMaxPageBytes (8 MiB) is read, a larger one refused unread;
+// elements nested deeper than 256 no longer count as the article's containers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "navelo/decode.h"
@@ -25,7 +29,8 @@ TEST(BadInputTest, TheLargestPageTakenIsReadAndALargerOneRefused) {
   std::string page = "<title>Grande</title><h1>Grande</h1>";
   const std::string paragraph =
       "<div class='texto'><p>Um par\xc3\xa1grafo, com v\xc3\xadrgulas, que se repete muitas vezes, at\xc3\xa9 a "
-      "p\xc3\xa1gina ficar t\xc3\xa3o grande quanto o leitor aceita ler, e nem um byte a mais.</p></div>";
+      "p\xc3\xa1gina ficar t\xc3\xa3o grande quanto o leitor aceita ler, e nem um byte a mais, como se fosse o texto "
+      "de um artigo muito, muito comprido.</p></div>";
   while (page.size() + paragraph.size() < navelo::kMaxPageBytes) page += paragraph;
   const navelo::PageResult result = navelo::PageFromBody(kAddress, "text/html; charset=utf-8", page);
   ASSERT_TRUE(result.ok);
@@ -33,6 +38,15 @@ TEST(BadInputTest, TheLargestPageTakenIsReadAndALargerOneRefused) {
   EXPECT_GE(result.document.articleStart, 0);
   // Rows stay in proportion to the text: a row holds up to 80 of the page's characters.
   EXPECT_LT(result.document.lines.size(), page.size() / 40);
+
+  // A 50 MB page is refused before it is read, and the user told why.
+  const std::string path = testing::TempDir() + "/grande.html";
+  { std::ofstream(path) << "<p>"; }
+  std::filesystem::resize_file(path, 50u * 1024 * 1024);
+  const navelo::PageResult large = navelo::FetchPage(path);
+  EXPECT_FALSE(large.ok);
+  EXPECT_EQ(large.failure, "A p\xe1gina \xe9 grande demais para ser lida.");
+  std::filesystem::remove(path);
 }
 
 TEST(BadInputTest, ElementsNestedAHundredThousandDeep) {
