@@ -20,8 +20,9 @@ constexpr std::array kAgainstParts = {
 // Whole words that name clutter.
 constexpr std::array kAgainstWords = {"ad", "ads", "meta", "tags", "tag", "hidden", "bio", "rss"};
 // Parts that name content.
+// "embed": a post quoted in the article (a tweet in a "social-media-embed").
 constexpr std::array kForParts = {"article", "content", "post", "entry", "story", "texto", "materia", "conteudo",
-                                  "corpo", "body", "text", "main", "blog"};
+                                  "corpo", "body", "text", "main", "blog", "embed"};
 // Class names of text hidden from the eye and written for screen readers.
 constexpr std::array kScreenReaderClasses = {"sr-only", "visually-hidden", "visuallyhidden", "screen-reader-text",
                                              "screenreader", "sr-text", "a11y-only", "assistive-text"};
@@ -51,6 +52,10 @@ constexpr std::array kEndPhrases = {
     "\xd0\x9a\xd0\xbe\xd0\xbc\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd0\xb0\xd1\x80\xd0\xb8", "\xd0\xa7\xd0\xb8\xd1\x82\xd0\xb0\xd0\xb9\xd1\x82\xd0\xb5 \xd1\x82\xd0\xb0\xd0\xba\xd0\xb6\xd0\xb5",
     "komentarze", "czytaj te\xc5\xbc", "yorumlar", "ilgili haberler"};
 
+// Words of an invitation to subscribe, lower case UTF-8.
+constexpr std::array kInvitationWords = {"newsletter", "subscribe", "sign up", "inscreva", "assine", "cadastre",
+                                         "suscr\xc3\xad" "bete", "abonnez", "abonnieren"};
+
 bool ContainsAny(const std::string& word, const auto& parts) {
   return std::any_of(parts.begin(), parts.end(), [&](const char* part) { return word.find(part) != std::string::npos; });
 }
@@ -71,7 +76,7 @@ bool ScreenReaderClass(std::string_view token) {
   return std::any_of(kScreenReaderClasses.begin(), kScreenReaderClasses.end(), [&](const char* name) { return lower == name; });
 }
 
-int AttributeWeight(std::string_view value) {
+int AttributeWeight(std::string_view value, bool againstOnly = false) {
   bool against = false, for_ = false;
   size_t at = 0;
   while (at < value.size()) {
@@ -93,12 +98,16 @@ int AttributeWeight(std::string_view value) {
       }
     }
   }
-  return (for_ ? kArticleFigures.classWeight : 0) - (against ? kArticleFigures.classWeight : 0);
+  return (for_ && !againstOnly ? kArticleFigures.classWeight : 0) - (against ? kArticleFigures.classWeight : 0);
 }
 
 }  // namespace
 
 int ClassWeight(std::string_view classes, std::string_view id) { return AttributeWeight(classes) + AttributeWeight(id); }
+
+int BlockClassWeight(std::string_view classes, std::string_view id) {
+  return AttributeWeight(classes, true) + AttributeWeight(id, true);
+}
 
 bool ClutterRole(std::string_view role) {
   return std::any_of(kClutterRoles.begin(), kClutterRoles.end(), [&](const char* r) { return role == r; });
@@ -122,6 +131,16 @@ bool EndsArticle(std::string_view text, bool wholeLine) {
     if (next < 0x80 && !((next >= 'a' && next <= 'z') || (next >= '0' && next <= '9'))) return true;
   }
   return false;
+}
+
+}  // namespace navelo
+
+namespace navelo {
+
+bool AsksToSubscribe(std::string_view text) {
+  std::string lower;
+  for (char c : text) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  return ContainsAny(lower, kInvitationWords);
 }
 
 }  // namespace navelo

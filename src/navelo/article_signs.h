@@ -24,6 +24,7 @@ struct ArticleFigures {
   int classWeight = 25;           // for each of class and id whose words speak for or against
   size_t endMarkerLength = 60;    // a heading longer than this never ends the article
   size_t minMetadataBody = 200;   // characters of a JSON-LD articleBody worth reading on its own
+  int maxInvitationLength = 160;  // a longer paragraph with a link is text, whatever it says
 };
 
 inline constexpr ArticleFigures kArticleFigures{};
@@ -33,6 +34,10 @@ inline constexpr ArticleFigures kArticleFigures{};
 // "visually-hidden") say nothing: their text is written to be read.
 int ClassWeight(std::string_view classes, std::string_view id);
 
+// The same for a block of text of its own (a paragraph, a heading): only words against count,
+// as a paragraph of the article needs no class to say so ("share-text" is a share row).
+int BlockClassWeight(std::string_view classes, std::string_view id);
+
 // Roles whose text is never the article's (navigation, complementary...).
 bool ClutterRole(std::string_view role);
 
@@ -41,5 +46,9 @@ bool ClutterRole(std::string_view role);
 // wholeLine: the phrase must be all the text ("Leia tamb\xe9m:"), not begin it ("Leia tamb\xe9m:
 // Outra not\xedcia" is a line of the article).
 bool EndsArticle(std::string_view text, bool wholeLine);
+
+// A line that asks the reader to subscribe or sign up (a newsletter's invitation inside the
+// text): lower case words in it, UTF-8.
+bool AsksToSubscribe(std::string_view text);
 
 }  // namespace navelo

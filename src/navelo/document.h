@@ -87,6 +87,7 @@ struct Line {
   int block = -1;    // -1 for the empty rows between blocks
   std::vector<LinkSpan> links;
   std::vector<FieldSpan> fields;
+  bool continues = false;  // cut inside a word at the row's width: the next row goes on with it
 };
 
 struct Block {

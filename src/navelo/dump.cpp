@@ -30,9 +30,17 @@ int DumpPage(const std::string& address, bool wholePage) {
   // The page's text is printed as the page wrote it, every letter kept.
   WriteUtf8Line(stdout, PageTitle(document));
   const int anchor = RowOfFragment(document, address);
-  for (int row = anchor >= 0 ? anchor : OpeningRow(document, !wholePage); row >= 0;
-       row = NextReadingRow(document, row, !wholePage)) {
-    WriteUtf8Line(stdout, document.lines[static_cast<size_t>(row)].text);
+  // A word cut at a row's width (a long address, a line of Chinese) is printed whole.
+  std::string pending;
+  for (int row = anchor >= 0 ? anchor : OpeningRow(document, !wholePage); row >= 0;) {
+    const Line& line = document.lines[static_cast<size_t>(row)];
+    pending += line.text;
+    const int next = NextReadingRow(document, row, !wholePage);
+    if (!(line.continues && next == row + 1)) {
+      WriteUtf8Line(stdout, pending);
+      pending.clear();
+    }
+    row = next;
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -169,8 +169,11 @@ void LayOut(Document& document) {
     laid.inArticle = block.inArticle;
     laid.firstLine = static_cast<int>(document.lines.size());
     laid.text.reserve(text.size());
-    for (const Range& row : WrapRanges(text, block.kind == BlockKind::kPreformatted)) {
+    const std::vector<Range> rows = WrapRanges(text, block.kind == BlockKind::kPreformatted);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const Range& row = rows[r];
       Line line;
+      line.continues = r + 1 < rows.size() && row.length > 0 && rows[r + 1].start == row.start + row.length;
       line.text = text.substr(row.start, row.length);
       line.block = static_cast<int>(document.blocks.size());
       const int lineIndex = static_cast<int>(document.lines.size());

@@ -275,7 +275,7 @@ class Walker {
     }
 
     const int weight =
-        attributes && blockLevel && !frame.container ? ClassWeight(Attribute(attributes, "class"), Attribute(attributes, "id")) : 0;
+        attributes && blockLevel && !frame.container ? BlockClassWeight(Attribute(attributes, "class"), Attribute(attributes, "id")) : 0;
     if (heading) {
       StartBlock(BlockKind::kHeading, name[1] - '0');
       current_.classWeight = weight;
