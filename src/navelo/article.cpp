@@ -64,7 +64,7 @@ int TagScore(ContainerTag tag) {
 
 // Never the article's text, whatever it holds.
 bool ClutterContainer(const Container& container) {
-  return container.clutter || container.classWeight < 0 || container.tag == ContainerTag::kNav ||
+  return container.clutter || container.tag == ContainerTag::kNav ||
          container.tag == ContainerTag::kAside || container.tag == ContainerTag::kFooter ||
          container.tag == ContainerTag::kHeader || container.tag == ContainerTag::kForm;
 }

@@ -10,7 +10,7 @@ namespace {
 // "comment-list", "related" in "jp-relatedposts").
 constexpr std::array kAgainstParts = {
     "comment", "comentario", "footer", "rodape", "sidebar", "share", "compartilh", "social", "related", "relacionad",
-    "promo", "cookie", "newsletter", "banner", "sponsor", "widget", "menu", "breadcrumb", "masthead", "outbrain",
+    "cookie", "newsletter", "banner", "sponsor", "menu", "breadcrumb", "masthead", "outbrain",
     "taboola", "popup", "modal", "subscri", "signup", "paywall", "advert", "publicidade", "anuncio", "toolbar",
     "byline", "author", "dateline", "timestamp", "recommend", "trending", "mostread", "most-read", "skip", "assine",
     "login", "gdpr", "consent", "disclaimer", "pagination", "tooltip", "signature", "assinatura", "autor", "disqus",
@@ -18,7 +18,11 @@ constexpr std::array kAgainstParts = {
     "maislid", "tambem", "recirc", "morestories", "readnext", "readmore", "follow",
     "newsfeed", "sharing", "sociable", "addthis", "gallery", "slideshow", "carousel", "slider", "lightbox"};
 // Whole words that name clutter.
-constexpr std::array kAgainstWords = {"ad", "ads", "meta", "tags", "tag", "hidden", "bio", "rss"};
+constexpr std::array kAgainstWords = {"ad", "ads", "tags", "tag", "bio", "rss"};
+// Parts that only weigh against: builders name every box of a page so ("elementor-widget-wrap"),
+// the article's too.
+constexpr std::array kWeakAgainstParts = {"widget", "promo", "shopping", "scroll"};
+constexpr std::array kWeakAgainstWords = {"meta", "hidden", "contact"};
 // Parts that name content.
 // "embed": a post quoted in the article (a tweet in a "social-media-embed").
 constexpr std::array kForParts = {"article", "content", "post", "entry", "story", "texto", "materia", "conteudo",
@@ -66,7 +70,14 @@ bool WordAgainst(const std::string& word) {
   return ContainsAny(word, kAgainstParts);
 }
 
+bool WeakWordAgainst(const std::string& word) {
+  if (std::any_of(kWeakAgainstWords.begin(), kWeakAgainstWords.end(), [&](const char* w) { return word == w; })) return true;
+  return ContainsAny(word, kWeakAgainstParts);
+}
+
 bool WordFor(const std::string& word) { return ContainsAny(word, kForParts); }
+
+enum class Judged { kAll, kStrongOnly, kAgainstOnly };
 
 bool ScreenReaderClass(std::string_view token) {
   std::string lower(token);
@@ -76,7 +87,7 @@ bool ScreenReaderClass(std::string_view token) {
   return std::any_of(kScreenReaderClasses.begin(), kScreenReaderClasses.end(), [&](const char* name) { return lower == name; });
 }
 
-int AttributeWeight(std::string_view value, bool againstOnly = false) {
+int AttributeWeight(std::string_view value, Judged judged) {
   bool against = false, for_ = false;
   size_t at = 0;
   while (at < value.size()) {
@@ -92,21 +103,27 @@ int AttributeWeight(std::string_view value, bool againstOnly = false) {
       } else if (c >= 'A' && c <= 'Z') {
         word += static_cast<char>(c + 32);
       } else if (!word.empty()) {
-        against = against || WordAgainst(word);
+        against = against || WordAgainst(word) || (judged != Judged::kStrongOnly && WeakWordAgainst(word));
         for_ = for_ || WordFor(word);
         word.clear();
       }
     }
   }
-  return (for_ && !againstOnly ? kArticleFigures.classWeight : 0) - (against ? kArticleFigures.classWeight : 0);
+  return (for_ && judged != Judged::kAgainstOnly ? kArticleFigures.classWeight : 0) - (against ? kArticleFigures.classWeight : 0);
 }
 
 }  // namespace
 
-int ClassWeight(std::string_view classes, std::string_view id) { return AttributeWeight(classes) + AttributeWeight(id); }
+int ClassWeight(std::string_view classes, std::string_view id) {
+  return AttributeWeight(classes, Judged::kAll) + AttributeWeight(id, Judged::kAll);
+}
+
+bool ClassUnlikely(std::string_view classes, std::string_view id) {
+  return AttributeWeight(classes, Judged::kStrongOnly) + AttributeWeight(id, Judged::kStrongOnly) < 0;
+}
 
 int BlockClassWeight(std::string_view classes, std::string_view id) {
-  return AttributeWeight(classes, true) + AttributeWeight(id, true);
+  return AttributeWeight(classes, Judged::kAgainstOnly) + AttributeWeight(id, Judged::kAgainstOnly);
 }
 
 bool ClutterRole(std::string_view role) {

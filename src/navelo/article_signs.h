@@ -34,6 +34,10 @@ inline constexpr ArticleFigures kArticleFigures{};
 // "visually-hidden") say nothing: their text is written to be read.
 int ClassWeight(std::string_view classes, std::string_view id);
 
+// Whether class and id name clutter strongly enough that the element is never the article's
+// text, whatever it holds (comments, related, share): more than a weight against.
+bool ClassUnlikely(std::string_view classes, std::string_view id);
+
 // The same for a block of text of its own (a paragraph, a heading): only words against count,
 // as a paragraph of the article needs no class to say so ("share-text" is a share row).
 int BlockClassWeight(std::string_view classes, std::string_view id);

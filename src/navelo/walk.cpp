@@ -481,7 +481,7 @@ class Walker {
     if (!classes.empty()) container.classKey = std::hash<std::string>{}(classes) | 1;
     container.main = container.tag == ContainerTag::kMain || role == "main";
     container.article = container.tag == ContainerTag::kArticle || role == "article";
-    container.clutter = ClutterRole(role);
+    container.clutter = ClutterRole(role) || (attributes && ClassUnlikely(classes, Attribute(attributes, "id")));
     container.firstBlock = static_cast<int>(page.blocks.size());
     containerStack_.push_back(static_cast<int>(page.containers.size()));
     page.containers.push_back(container);

@@ -23,7 +23,7 @@ struct Container {
   size_t classKey = 0;  // a hash of its class attribute, 0 without one: parts of one article share it
   bool main = false;     // <main> or role="main"
   bool article = false;  // <article> or role="article"
-  bool clutter = false;  // a role that is never an article's text (navigation, complementary...)
+  bool clutter = false;  // a role, class or id that is never an article's text (navigation, comments...)
   int firstBlock = 0;    // its blocks: [firstBlock, endBlock)
   int endBlock = 0;
 };
