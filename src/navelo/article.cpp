@@ -352,7 +352,8 @@ class ArticleFinder {
       // A heading or a short line that is mostly a link ("Leia mais: ...") is not the article's text.
       const bool mostlyLink = blocks_[index].kind != BlockKind::kPreformatted && f.links * 2 > f.text && f.text - f.links < 100;
       const bool invitation = f.links > 0 && f.text < kFigures.maxInvitationLength && AsksToSubscribe(blocks_[index].text);
-      if (depth == 0 && !mostlyLink && !invitation && blocks_[index].classWeight >= 0) chosen[index] = true;
+      const bool byline = blocks_[index].kind == BlockKind::kParagraph && IsByline(blocks_[index].text);
+      if (depth == 0 && !mostlyLink && !invitation && !byline && blocks_[index].classWeight >= 0) chosen[index] = true;
     }
   }
 

@@ -161,3 +161,19 @@ bool AsksToSubscribe(std::string_view text) {
 }
 
 }  // namespace navelo
+
+namespace navelo {
+
+bool IsByline(std::string_view text) {
+  if (text.size() > kArticleFigures.maxBylineLength) return false;
+  for (const char* opening : {"By ", "BY ", "Por ", "POR ", "Von ", "Par ", "Di "}) {
+    const std::string_view o(opening);
+    if (!text.starts_with(o) || text.size() <= o.size()) continue;
+    // A name follows, and no sentence: "By the way, ..." is text.
+    const char first = text[o.size()];
+    return first >= 'A' && first <= 'Z' && text.find(". ") == std::string_view::npos && text.back() != '.';
+  }
+  return false;
+}
+
+}  // namespace navelo

@@ -25,6 +25,7 @@ struct ArticleFigures {
   size_t endMarkerLength = 60;    // a heading longer than this never ends the article
   size_t minMetadataBody = 200;   // characters of a JSON-LD articleBody worth reading on its own
   int maxInvitationLength = 160;  // a longer paragraph with a link is text, whatever it says
+  size_t maxBylineLength = 80;
 };
 
 inline constexpr ArticleFigures kArticleFigures{};
@@ -50,6 +51,10 @@ bool ClutterRole(std::string_view role);
 // wholeLine: the phrase must be all the text ("Leia tamb\xe9m:"), not begin it ("Leia tamb\xe9m:
 // Outra not\xedcia" is a line of the article).
 bool EndsArticle(std::string_view text, bool wholeLine);
+
+// A byline standing as a line of its own ("By Ana Lima and Jo Reis", "Por Fulano de Tal"):
+// who wrote the article, not its text.
+bool IsByline(std::string_view text);
 
 // A line that asks the reader to subscribe or sign up (a newsletter's invitation inside the
 // text): lower case words in it, UTF-8.

@@ -259,3 +259,39 @@ TEST(DocumentTest, LocalPathsAndFileAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page keeps every letter in UTF-8; the console's Windows-1252 form has one column for
+// each character, so links keep their columns in both.
+TEST(DocumentTest, LettersOutsideTheCodePageAreKeptAndKeepTheirColumns) {
+  const std::string cyrillic = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+  const std::string chinese = "\xE4\xBD\xA0\xE5\xA5\xBD";                          // 你好
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  std::string longWord;
+  for (int i = 0; i < 50; ++i) longWord += chinese;  // 100 characters, no blank
+  navelo::Document document = navelo::ParseHtmlPage(
+      "<title>" + cyrillic + "</title><p>" + cyrillic + " <a href='/x'>" + chinese + "</a> " + emoji +
+          " a\xC3\xA7\xC3\xA3o</p><p>" + longWord + "</p>",
+      "http://s.com/");
+  ASSERT_EQ(document.lines.size(), 4u);
+  EXPECT_EQ(document.title, cyrillic);
+  EXPECT_EQ(document.lines[0].text, cyrillic + " " + chinese + " " + emoji + " a\xC3\xA7\xC3\xA3o");
+  ASSERT_EQ(document.lines[0].links.size(), 1u);
+  EXPECT_EQ(document.lines[0].links[0].column, 8);
+  EXPECT_EQ(document.lines[0].links[0].length, 2);
+  // A word longer than a row is cut at 80 characters, not bytes, and the row says it goes on.
+  EXPECT_EQ(navelo::CodePoints(document.lines[2].text), 80u);
+  EXPECT_TRUE(document.lines[2].continues);
+  EXPECT_EQ(document.lines[3].text, longWord.substr(document.lines[2].text.size()));
+
+  navelo::ToConsoleText(document);
+  EXPECT_EQ(document.title, "??????");
+  EXPECT_EQ(document.lines[0].text, "?????? ?? ? a\xE7\xE3o");
+  EXPECT_EQ(document.lines[0].text.substr(7, 2), "??") << "the link where its column says";
+  EXPECT_EQ(document.links[0].text, "??");
+  navelo::ToConsoleText(document);  // twice changes nothing
+  EXPECT_EQ(document.lines[0].text, "?????? ?? ? a\xE7\xE3o");
+}
+
+}  // namespace
