@@ -172,6 +172,8 @@ class ArticleFinder {
       if (marker) {
         const int c = std::max(0, block.container);
         if (std::find(textContainers.begin(), textContainers.end(), c) != textContainers.end()) {
+          // A heading the article goes on after ("Recommended settings" in a how-to) is its own.
+          if (ContentParagraphsIn(c, b + 1, chosen) >= kFigures.textAfterEnd) continue;
           std::fill(chosen.begin() + static_cast<long>(b), chosen.end(), false);
           return;
         }
@@ -182,6 +184,17 @@ class ArticleFinder {
       }
       if (chosen[b] && IsParagraph(block) && f.text - f.links >= kContentLength) textContainers.push_back(std::max(0, block.container));
     }
+  }
+
+  // Chosen paragraphs of the article's length from block from on that stand right in container c.
+  int ContentParagraphsIn(int c, size_t from, const std::vector<bool>& chosen) const {
+    int count = 0;
+    const size_t end = static_cast<size_t>(containers_[static_cast<size_t>(c)].endBlock);
+    for (size_t b = from; b < end && b < chosen.size(); ++b) {
+      const BlockFigures& f = blockFigures_[b];
+      count += chosen[b] && blocks_[b].container == c && IsParagraph(blocks_[b]) && f.text - f.links >= kContentLength;
+    }
+    return count;
   }
 
   void Measure() {

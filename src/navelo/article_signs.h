@@ -23,6 +23,7 @@ struct ArticleFigures {
   int joinedAncestors = 3;        // the candidate and its ancestors whose class marks the article's other parts
   int classWeight = 25;           // for each of class and id whose words speak for or against
   size_t endMarkerLength = 60;    // a heading longer than this never ends the article
+  int textAfterEnd = 3;           // paragraphs of the article's own element after such a heading that say it goes on
   size_t minMetadataBody = 200;   // characters of a JSON-LD articleBody worth reading on its own
   int maxInvitationLength = 160;  // a longer paragraph with a link is text, whatever it says
   size_t maxBylineLength = 80;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "navelo/document.h"
+#include "navelo/metadata.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -83,6 +84,11 @@ TEST(ArticleFixturesTest, EachPageGivesItsArticleText) {
            "<div class='box-autor'><img src='f.jpg' alt='Foto de Fulana'><p>Fulana de Tal \xc3\xa9 rep\xc3\xb3rter, escreve "
            "sobre bichos h\xc3\xa1 dez anos, e j\xc3\xa1 teve cinco gatos, dois c\xc3\xa3" "es e um papagaio.</p></div></article>",
        Lines({"Gatos em casa", Sentence("Primeiro"), Sentence("Segundo"), Sentence("Terceiro")})},
+      {"a heading like a related box's that the article goes on after",
+       "<div id='topo'>" + Menu() + "</div><div class='texto'><h1>Gatos em casa</h1>" + P("Primeiro") + P("Segundo") +
+           "<h2>Recomendados para iniciantes</h2>" + P("Terceiro") + P("Quarto") + P("Quinto") + "</div>",
+       Lines({"Gatos em casa", Sentence("Primeiro"), Sentence("Segundo"), "Recomendados para iniciantes", Sentence("Terceiro"),
+              Sentence("Quarto"), Sentence("Quinto")})},
       {"an article known only from its JSON-LD",
        "<div id='app'></div><script type='application/ld+json'>{\"@context\":\"https://schema.org\","
            "\"@type\":\"NewsArticle\",\"headline\":\"Gatos em casa\",\"articleBody\":\"" + Sentence("Primeiro") +
@@ -101,6 +107,32 @@ TEST(ArticleFixturesTest, EachPageGivesItsArticleText) {
       navelo::ToConsoleText(shown);
       EXPECT_EQ(ArticleRead(shown), platform::Utf8ToCp1252(c.article)) << "the same on the console";
     }
+  }
+}
+
+TEST(ArticleFixturesTest, TheArticleIsReadFromTheJsonLdThePageCarries) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "[";
+  const struct {
+    const char* name;
+    std::string scripts;  // each followed by 0x1E, as the walk keeps them
+    std::string headline;
+    std::string body;
+  } cases[] = {
+      {"an article in a @graph", "{\"@graph\":[{\"@type\":\"WebPage\",\"headline\":\"P\xc3\xa1gina\"},{\"@type\":"
+       "\"NewsArticle\",\"headline\":\"Gatos\",\"articleBody\":\"Um.\\n\\n  Dois   tr\xc3\xaas.\"}]}\x1e",
+       "Gatos", "Um.\nDois tr\xc3\xaas."},
+      {"a broken script, then an array", "{\"articleBody\": \x1e[{\"headline\":[\"Gatos\"],\"articleBody\":\"Um.\"}]\x1e",
+       "Gatos", "Um."},
+      {"a headline alone", "{\"@type\":\"BlogPosting\",\"headline\":\"Gatos\"}\x1e", "Gatos", ""},
+      {"nested past any metadata", deep + "\x1e", "", ""},
+      {"not JSON at all", "<!-- nada -->\x1e\x1e", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const navelo::ArticleMetadata metadata = navelo::ReadArticleMetadata(c.scripts);
+    EXPECT_EQ(metadata.headline, c.headline);
+    EXPECT_EQ(metadata.articleBody, c.body);
   }
 }
 
