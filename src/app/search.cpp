@@ -14,6 +14,7 @@
 #include "net/tcp.h"
 #include "net/tls.h"
 #include "platform/log.h"
+#include "platform/spoken_text.h"
 #include "platform/text_encoding.h"
 #include "settings/ini.h"
 #include "settings/numbers.h"
@@ -151,7 +152,7 @@ class PageReader {
 // Title and content come as UTF-8 HTML fragments. ASCII text needs no conversion.
 std::string CleanText(const std::string& utf8) {
   const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
-  return HtmlToText(ascii ? utf8 : platform::Utf8ToCp1252(utf8));
+  return HtmlToText(ascii ? utf8 : platform::Utf8ToSpokenCp1252(utf8));
 }
 
 // Removes bytes from the end up to the last ")" and that ")" too.

@@ -11,6 +11,7 @@
 #include "console/text.h"
 #include "net/http.h"
 #include "platform/log.h"
+#include "platform/spoken_text.h"
 #include "platform/text_encoding.h"
 #include "settings/ini.h"
 #include "settings/numbers.h"
@@ -161,7 +162,7 @@ ServicePage ReadPage(const ServiceSettings& settings, const std::string& body) {
   return {};
 }
 
-std::string CleanText(const std::string& utf8) { return HtmlToText(platform::Utf8ToCp1252(utf8)); }
+std::string CleanText(const std::string& utf8) { return HtmlToText(platform::Utf8ToSpokenCp1252(utf8)); }
 
 ConnectFailure FailureOf(net::HttpError error) {
   switch (error) {

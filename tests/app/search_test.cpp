@@ -304,7 +304,8 @@ TEST_F(SearchTest, WrapperAndFieldsOfTheAnswer) {
   app::ResultList results;
   app::FetchResults("rio", 1, results);
   const app::ResultList expected = {
-      "Caf\xE9 \x80 ?", "Rio & S\xE3o Paulo (SP) fim", "http://x.br/a?b=1&amp;c=\xC3\xA7",  // url bytes as sent
+      // a character Windows-1252 lacks is named, never a "?"
+      "Caf\xE9 \x80 texto em chin\xEAs", "Rio & S\xE3o Paulo (SP) fim", "http://x.br/a?b=1&amp;c=\xC3\xA7",
       "Sem conte\xFA" "do", "",                       "http://y.br/",                       // no content member
       "7",              "",                        "",
   };
