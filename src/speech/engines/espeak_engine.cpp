@@ -205,6 +205,7 @@ class EspeakEngine final : public SpeechEngine {
  public:
   ~EspeakEngine() override { EspeakClose(); }
   void Speak(std::string_view text) override { EspeakSpeak(text); }
+  void SpeakCharacter(unsigned char c) override { EspeakSpeakCharacter(c); }
   bool Busy(int mode) override { return EspeakBusy(mode); }
   void Stop() override { EspeakStop(); }
   void SetSpeed(int speed) override {
@@ -303,6 +304,26 @@ void EspeakSpeak(std::string_view text) {
   if (engine.observer) engine.observer(handed);
   const std::string utf8 = platform::Cp1252ToUtf8(handed);
   if (espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) != EE_OK) {
+    EspeakStop();
+    return;
+  }
+  ++engine.pendingTexts;
+}
+
+void EspeakSpeakCharacter(unsigned char c) {
+  if (!engine.open || console::KeyPressed()) return;
+  if (c == ' ') {
+    EspeakSpeak("espa\xE7o");
+    return;
+  }
+  std::string character = platform::Cp1252ToUtf8(std::string(1, static_cast<char>(c)));
+  if (c == '<') character = "&lt;";
+  else if (c == '>') character = "&gt;";
+  else if (c == '&') character = "&amp;";
+  const std::string ssml = "<speak><say-as interpret-as=\"characters\">" + character + "</say-as></speak>";
+  if (engine.observer) engine.observer(std::string(1, static_cast<char>(c)));
+  if (espeak_Synth(ssml.c_str(), ssml.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakSSML, nullptr,
+                   nullptr) != EE_OK) {
     EspeakStop();
     return;
   }
