@@ -160,6 +160,15 @@ class SoundServerRestart : public testing::Test {
     server_ = -1;
   }
 
+  // The program in the tmux pane, its settings in dir/config, its log in dir/state, talking to
+  // the server on its own socket.
+  bool StartProgram(const std::string& dir) {
+    return tmux_.Start("exec env XDG_CONFIG_HOME=" + e2e::Quote(dir + "/config") + " XDG_STATE_HOME=" +
+                       e2e::Quote(dir + "/state") + " PULSE_SERVER=unix:" + e2e::Quote(socket_) + " HOME=" +
+                       e2e::Quote(root_ + "/home") + " SDL_AUDIODRIVER=pulseaudio " + e2e::Quote(TAVIREL_PROGRAM) +
+                       " 2>" + e2e::Quote(dir + "/stderr"));
+  }
+
   // Records the sink's monitor into file from now on.
   void StartRecording(const std::string& file) {
     recorder_ = e2e::Spawn({"sh", "-c",
@@ -203,10 +212,7 @@ class SoundServerRestart : public testing::Test {
 TEST_F(SoundServerRestart, TheNextQuestionIsHeardInFull) {
   scratch_.Write("config/kalimo/KALIMO.INI", e2e::TerminalSettings(testserver::UnusedPort()));
   StartRecording(root_ + "/before.raw");
-  ASSERT_TRUE(tmux_.Start("exec env XDG_CONFIG_HOME=" + e2e::Quote(root_ + "/config") + " XDG_STATE_HOME=" +
-                          e2e::Quote(root_ + "/state") + " PULSE_SERVER=unix:" + e2e::Quote(socket_) +
-                          " HOME=" + e2e::Quote(root_ + "/home") + " SDL_AUDIODRIVER=pulseaudio " +
-                          e2e::Quote(TAVIREL_PROGRAM) + " 2>" + e2e::Quote(root_ + "/stderr")));
+  ASSERT_TRUE(StartProgram(root_));
   ASSERT_TRUE(tmux_.WaitFor("deseja buscar?"));
   tmux_.Keys("-l casa");
   ASSERT_TRUE(tmux_.WaitFor("casa", 5));
@@ -248,10 +254,7 @@ TEST_F(SoundServerRestart, GreetingQuestionAndEchoedLettersSoundAtOneLevel) {
     std::filesystem::create_directories(run + "/config/kalimo");
     std::ofstream(run + "/config/kalimo/KALIMO.INI") << e2e::TerminalSettings(testserver::UnusedPort(), engine);
     StartRecording(run + ".raw");
-    ASSERT_TRUE(tmux_.Start("exec env XDG_CONFIG_HOME=" + e2e::Quote(run + "/config") + " XDG_STATE_HOME=" +
-                            e2e::Quote(run + "/state") + " PULSE_SERVER=unix:" + e2e::Quote(socket_) +
-                            " HOME=" + e2e::Quote(root_ + "/home") + " SDL_AUDIODRIVER=pulseaudio " +
-                            e2e::Quote(TAVIREL_PROGRAM) + " 2>" + e2e::Quote(run + "/stderr")));
+    ASSERT_TRUE(StartProgram(run));
     ASSERT_TRUE(tmux_.WaitFor("deseja buscar?"));
     const std::string dialogue = WaitForSoundThenQuiet(run + ".raw", 1.0, 60);
     const std::size_t echoFrom = e2e::ReadFile(run + ".raw").size();
