@@ -79,17 +79,15 @@ Rendered RenderEspeak(const RecordingSource& entry) {
   return result;
 }
 
-// The Portuguese voice: its own samples, levelled as every recording, so that a recorded
-// message and the text the voice reads after it sound alike; the silence around the words is
-// cut (the voice's pauses are exact zeros).
+// The Portuguese voice: its own samples, already at the one speech level (the voice's gain), so
+// that a recorded message is the very sound the voice makes of its text live; only the silence
+// around the words is cut (the voice's pauses are exact zeros).
 Rendered RenderPortuguese(const RecordingSource& entry) {
   using namespace recordings;
   constexpr float kSilence = 1.0f / 4096;
   std::vector<float> sound;
   if (entry.kind == RecordingSource::Kind::Speech) {
-    sound = FromPcm16(SpeakPortuguese(entry.text, entry.raised_pitch));
-    NormaliseLevel(sound, kPortugueseVoiceRate);
-    sound = TrimSilence(sound, kPortugueseVoiceRate, kSilence);
+    sound = TrimSilence(FromPcm16(SpeakPortuguese(entry.text, entry.raised_pitch)), kPortugueseVoiceRate, kSilence);
   } else {
     sound = DualTone(entry.low_hz, entry.high_hz, entry.seconds, kPortugueseVoiceRate);
     for (float& s : sound) s *= 0.25f;

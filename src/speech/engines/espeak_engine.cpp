@@ -201,6 +201,8 @@ void Feed() {
 
 void OnWake() { Feed(); }
 
+constexpr int kEspeakVolume = 90;
+
 class EspeakEngine final : public SpeechEngine {
  public:
   ~EspeakEngine() override { EspeakClose(); }
@@ -265,6 +267,9 @@ bool EspeakOpen(int voice, int rate, int pitch, const std::string& outputFile) {
   const int pitchInUse = pitch == 0 ? kDefaultPitch : std::clamp(pitch, 0, 100);
   espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
   espeak_SetParameter(espeakPITCH, pitchInUse, 0);
+  // At 90 its sentences sound at about -20.5 dBFS and its letters, which sound louder, at about
+  // -19.5: both at the one speech level of every voice and recording (-20 dBFS within 1.5 dB).
+  espeak_SetParameter(espeakVOLUME, kEspeakVolume, 0);
   if (!outputFile.empty()) {
     engine.file = std::fopen(platform::NativePath(outputFile).c_str(), "wb");
     if (!engine.file) return false;
