@@ -17,6 +17,7 @@
 #include "ui/menu.h"
 #include "launcher/launcher.h"
 #include "platform/paths.h"
+#include "platform/spoken_text.h"
 #include "platform/text_encoding.h"
 #include "settings/ini.h"
 #include "speech/speak.h"
@@ -31,12 +32,12 @@ constexpr size_t kRowWidth = 80;
 std::string naveloDirectory;  // empty: the directory of the running executable
 
 // Results hold their text as UTF-8; the console and the voices get it here, in their
-// Windows-1252.
+// Windows-1252, where a character it lacks is named rather than lost.
 std::string Title(const ResultList& results, int k) {
-  return platform::Utf8ToCp1252(results[static_cast<size_t>(k - 1)].title);
+  return platform::Utf8ToSpokenCp1252(results[static_cast<size_t>(k - 1)].title);
 }
 std::string Summary(const ResultList& results, int k) {
-  return platform::Utf8ToCp1252(results[static_cast<size_t>(k - 1)].summary);
+  return platform::Utf8ToSpokenCp1252(results[static_cast<size_t>(k - 1)].summary);
 }
 const std::string& Url(const ResultList& results, int k) { return results[static_cast<size_t>(k - 1)].url; }
 

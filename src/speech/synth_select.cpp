@@ -69,6 +69,10 @@ void SynthSpeak(std::string_view text) {
   if (selector.engine) selector.engine->Speak(text);
 }
 
+void SynthSpeakCharacter(unsigned char c) {
+  if (selector.engine) selector.engine->SpeakCharacter(c);
+}
+
 bool SynthBusy(int mode) {
   console::PumpMessages();
   return selector.engine && selector.engine->Busy(mode);

@@ -27,6 +27,8 @@ constexpr int EngineOfType(int type) {
 bool SynthOpen(int voice, int rate, int pitch, const std::string& outputFile, int type);
 void SynthClose();
 void SynthSpeak(std::string_view text);
+// One character said as a letter or a sign by the open engine.
+void SynthSpeakCharacter(unsigned char c);
 // Serves the waiting messages, then asks the engine (false when none is open).
 bool SynthBusy(int mode);
 void SynthStop();

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "app/search.h"
-#include "platform/text_encoding.h"
+#include "platform/spoken_text.h"
 
 inline std::vector<std::string> ResultStrings(const app::ResultList& results) {
   std::vector<std::string> strings;
   for (const app::SearchResult& result : results) {
-    strings.push_back(platform::Utf8ToCp1252(result.title));
-    strings.push_back(platform::Utf8ToCp1252(result.summary));
+    strings.push_back(platform::Utf8ToSpokenCp1252(result.title));
+    strings.push_back(platform::Utf8ToSpokenCp1252(result.summary));
     strings.push_back(result.url);
   }
   return strings;

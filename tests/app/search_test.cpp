@@ -353,9 +353,10 @@ TEST_F(SearchTest, WrapperAndFieldsOfTheAnswer) {
   server.QueueBytes("HTTP/1.0 200 OK\r\nServer: teste (local)\r\n\r\n/* x */response(" + page + ");\n");
   app::ResultList results;
   app::FetchResults("rio", 1, results);
-  // Titles and summaries are held as UTF-8; the console shows them in Windows-1252.
+  // Titles and summaries are held as UTF-8; the console and the voices get them in
+  // Windows-1252, a character it lacks named, never a "?".
   const std::vector<std::string> expected = {
-      "Caf\xE9 \x80 ?", "Rio & S\xE3o Paulo (SP) fim", "http://x.br/a?b=1&amp;c=\xC3\xA7",  // url bytes as sent
+      "Caf\xE9 \x80 texto em chin\xEAs", "Rio & S\xE3o Paulo (SP) fim", "http://x.br/a?b=1&amp;c=\xC3\xA7",
       "Sem conte\xFA" "do", "",                       "http://y.br/",                       // no content member
       "7",              "",                        "",
   };
