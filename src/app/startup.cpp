@@ -15,14 +15,17 @@
 #include "net/tcp.h"
 #include "speech/config.h"
 #include "ui/editor.h"
+#include "ui/review.h"
 #include "ui/settings_menu.h"
 #include "settings/ini.h"
+#include "settings/ini_write.h"
 #include "speech/speak.h"
 
 namespace app {
 namespace {
 
 constexpr const char* kDefaultSoundDir = "c:\\tesmar\\som\\tavirel";
+constexpr const char* kHelpHeardKey = "AJUDAOUVIDA";
 
 void WriteKeyAndLineEnd(uint8_t key) {
   console::Write(std::string(1, static_cast<char>(key)));
@@ -35,6 +38,35 @@ void SayGreeting() {
   SayMessage(ServiceMessageKey("QBINIC"), 0);
   speech::SayWriteLn(kProgramVersion);
   console::TextBackground(0);
+}
+
+// The key that gives the help of the question at hand: one the field editor leaves alone (its
+// F1 says the next word).
+constexpr uint8_t kHelpKey = console::keycode::kF2;
+
+enum class Question { kQuery, kBrazil, kLevel, kMore };
+
+// The help of a question, written below it and said: what the question wants, then the keys
+// every question has.
+void SayHelp(Question question) {
+  switch (question) {
+    case Question::kQuery:
+      SayMessage("QBAJUOQ", 1);
+      SayMessage("QBAJUED", 1);
+      break;
+    case Question::kBrazil: SayMessage("QBAJUBR", 1); break;
+    case Question::kLevel: SayMessage("QBAJUNI", 1); break;
+    case Question::kMore: SayMessage("QBAJUMB", 1); break;
+  }
+  // The screen review's key as it reaches the program: a terminal has Control R.
+  SayMessage(console::CtrlEnterArrives() ? "QBAJUTJA" : "QBAJUTTE", 1);
+}
+
+// Once, at the first start: which key gives help. Remembered in the user's settings.
+void AnnounceHelpKey() {
+  if (!settings::ReadIniValue("TAVIREL", kHelpHeardKey).empty()) return;
+  SayMessage("QBAJUF2", -1);
+  settings::WriteIniValue("TAVIREL", kHelpHeardKey, "Sim");
 }
 
 // F9 at a question: the settings menu from the question's row down; afterwards the question is
@@ -51,6 +83,50 @@ void OpenSettings(int row) {
   ClearFromLine(row);
 }
 
+// A key that is no answer: F9, help, or the screen review (Control R in a terminal). True when
+// it was one of them and the question is to be asked again; what was shown meanwhile stays
+// above the question only for help.
+bool EnvironmentKey(uint8_t extended, int row, Question question) {
+  if (extended == ui::kSettingsKey) {
+    OpenSettings(row);
+    return true;
+  }
+  if (extended == kHelpKey) {
+    console::GotoXY(1, row);
+    console::ClrEol();
+    SayHelp(question);
+    return true;
+  }
+  if (extended == console::keycode::kCtrlF9 && console::AltDown()) {
+    ui::ScreenReview();
+    console::GotoXY(1, row);
+    console::ClrEol();
+    return true;
+  }
+  return false;
+}
+
+// A one-key question: the key, said as it is typed. The environment's keys are handled and
+// the question asked again; any other extended key is an answer, 0.
+uint8_t AskOneKey(std::string_view messageKey, int background, Question question) {
+  for (;;) {
+    const int row = console::WhereY();
+    console::TextBackground(background);
+    SayMessage(messageKey, 0);
+    console::TextBackground(0);
+    const console::KeyEvent event = console::ReadKeyEvent();
+    speech::StopSpeech();
+    if (event.key != 0) {
+      speech::SayLetter(event.key);
+      return event.key;
+    }
+    if (!EnvironmentKey(event.extended, row, question)) {
+      speech::SayLetter(0);  // an extended key's 0 has a recording of its own
+      return 0;
+    }
+  }
+}
+
 }  // namespace
 
 void StartUp() {
@@ -62,6 +138,7 @@ void StartUp() {
   // The daily limit is the original service's; the others are not announced with one.
   if (ReadSearchService() == SearchService::kGoogle) SayMessage("QBLIMIT", 1);
   console::WriteLn();
+  AnnounceHelpKey();
   if (!net::NetAvailable()) {
     SayMessage("QBNLIG", 1);
     ShutDown();
@@ -79,21 +156,17 @@ void SearchOnce() {
     console::TextBackground(0);
     int endingKey = 0;
     query = ui::ReadLineEcho(endingKey, query);  // after the settings, what was typed is offered again
+    if (endingKey == kHelpKey) {
+      // Help below the typed line; the question asked again under it.
+      SayHelp(Question::kQuery);
+      continue;
+    }
     if (endingKey != ui::kSettingsKey) break;
     OpenSettings(row);
   }
   if (query.empty()) return;
 
-  uint8_t key = 0;
-  for (;;) {
-    const int row = console::WhereY();
-    SayMessage("QBBUSBRA", 0);
-    key = ui::ReadKeyEcho();
-    if (key != 0) break;
-    // An extended key: its code is taken here, so that it does not turn up in the next answer.
-    if (console::ReadKey() != ui::kSettingsKey) break;
-    OpenSettings(row);
-  }
+  const uint8_t key = AskOneKey("QBBUSBRA", 0, Question::kBrazil);
   if (key == console::keycode::kEsc) {
     SayMessage("QBDESIST", 1);
     return;
@@ -105,7 +178,12 @@ void SearchOnce() {
     const int row = console::WhereY();
     SayMessage("QBNIVEL", 0);
     level = 0;
-    if (ui::ReadNumberEcho(level) != ui::kSettingsKey) break;
+    const int endingKey = ui::ReadNumberEcho(level);
+    if (endingKey == kHelpKey) {
+      SayHelp(Question::kLevel);
+      continue;
+    }
+    if (endingKey != ui::kSettingsKey) break;
     OpenSettings(row);
   }
   if (level < 1) {
@@ -147,12 +225,10 @@ void RunProgram() {
   do {
     SearchOnce();
     ClearFromLine(2);
-    console::TextBackground(4);
-    SayMessage("QBMAISB", 0);
-    console::TextBackground(0);
-    key = ui::ReadKeyEcho();
+    key = AskOneKey("QBMAISB", 4, Question::kMore);
     WriteKeyAndLineEnd(key);
-    speech::FlushKeys();
+    // What is typed ahead after the answer (the next query) is kept: an extended key's code is
+    // taken with it above, so nothing of the answer is left in the queue.
   } while (console::UpperAscii(key) == 'S');
   ShutDown();
 }

@@ -57,8 +57,10 @@ int RunProgramAndWait(std::string_view program, std::string_view directory, std:
 
 // Opens address in the desktop's default browser once speech has ended and waits for the user
 // to come back: the browser is given 5 seconds to come up, then the wait lasts until the
-// console is in front again. A browser that cannot start shows as the console staying in front.
-void OpenInDefaultBrowser(std::string_view address);
+// console is in front again. No browser for web pages, or one that cannot start or ends with
+// a failure within those seconds, comes back at once as a failure, logged with its cause.
+enum class BrowserOpening { kOpened, kNoBrowser, kBrowserFailed };
+BrowserOpening OpenInDefaultBrowser(std::string_view address);
 
 // The program the desktop opens .htm files with (asked with a temporary htmpl.htm in the
 // user's temporary directory, removed again); empty when there is none.

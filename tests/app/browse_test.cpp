@@ -289,7 +289,7 @@ TEST_F(BrowseTest, ContentRowsOnTheScreen) {
       {std::string(80, 'a'), {std::string(80, 'a')}},
       {std::string(81, 'b'), {std::string(80, 'b'), "b"}},
       {"Gatos", {"Gatos"}},
-      {"Rio de Janeiro", {"Rio de", "Janeiro"}},
+      {"Rio de Janeiro", {"Rio de Janeiro"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -318,15 +318,18 @@ TEST(ContentRows, CutAfterTheLastBlankWithinEightyCharacters) {
       {std::string(80, 'a'), {std::string(80, 'a')}},
       {std::string(81, 'b'), {std::string(80, 'b'), "b"}},
       {"Gatos", {"Gatos"}},
-      // Even a short text loses its last word to a row of its own; a piece keeps its blank.
-      {"Rio de Janeiro", {"Rio de ", "Janeiro"}},
+      // A text that fits on a row stays whole: no last word alone on a row of its own.
+      {"Rio de Janeiro", {"Rio de Janeiro"}},
       {"Rio de Janeiro ", {"Rio de Janeiro "}},
-      // What is left after a cut is trimmed of blanks and control characters.
-      {"um   dois\t\r\ntr\xEAs", {"um   ", "dois\t\r\ntr\xEAs"}},
-      {"   tr\xEAs", {"   ", "tr\xEAs"}},
+      {"um   dois\t\r\ntr\xEAs", {"um   dois\t\r\ntr\xEAs"}},
+      // A cut piece keeps its blank; what is left after it is trimmed of blanks and control
+      // characters.
+      {std::string(70, 'a') + " um   dois\t\r\ntr\xEAs", {std::string(70, 'a') + " um   ", "dois\t\r\ntr\xEAs"}},
+      {std::string(78, 'g') + " declarou que errou.", {std::string(78, 'g') + " ", "declarou que errou."}},
       {"curto " + word85, {"curto ", word85.substr(0, 80), word85.substr(80)}},
       {std::string(79, 'c') + " " + std::string(10, 'd'), {std::string(79, 'c') + " ", std::string(10, 'd')}},
       {std::string(80, 'e') + " fim", {std::string(80, 'e'), "fim"}},
+      {std::string(75, 'f') + " ab cd", {std::string(75, 'f') + " ab", "cd"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
