@@ -7,6 +7,7 @@
 #include "navelo/article.h"
 #include "navelo/decode.h"
 #include "navelo/walk.h"
+#include "console/keyboard.h"
 #include "net/http.h"
 
 namespace navelo {
@@ -17,8 +18,11 @@ constexpr size_t kScriptPageText = 100;
 // A page whose <noscript> asks for JavaScript, with less text than this, is drawn by scripts.
 constexpr size_t kNoscriptPageText = 300;
 
-const char kNeedsScript[] =
-    "Esta p\xe1gina precisa de JavaScript, que o Navelo n\xe3o executa. Tecle Ctrl+Enter para abri-la no navegador.";
+// The browser key named as it reaches the program: a terminal sends no Ctrl+Enter.
+std::string NeedsScriptNotice() {
+  return std::string("Esta p\xe1gina precisa de JavaScript, que o Navelo n\xe3o executa. Tecle ") +
+         (console::CtrlEnterArrives() ? "Control Enter" : "Alt Enter") + " para abri-la no navegador.";
+}
 
 // Links whose text never reached a block cannot be reached: dropped, the rest renumbered.
 void DropUnreachableLinks(WalkedPage& page) {
@@ -137,7 +141,7 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
     // Told first; what the page shows without scripts (its <noscript>) is read after it.
     document.needsScript = true;
     SourceBlock notice;
-    notice.text = kNeedsScript;
+    notice.text = NeedsScriptNotice();
     document.source.insert(document.source.begin(), std::move(notice));
     for (auto& [anchor, block] : document.anchorBlocks) ++block;
     document.articleFirstBlock = document.articleLastBlock = -1;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <utility>
 
+#include "console/keyboard.h"
 #include "navelo/decode.h"
 #include "net/http.h"
 
@@ -200,7 +201,8 @@ PageResult PageFromBody(const std::string& address, std::string_view contentType
     result.notText = true;
     result.failure = "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 " +
                      TypeName(DescribeType(contentType, body)) +
-                     ". Aperte Control-Enter para abri-lo no navegador do computador.";
+                     ". Aperte " + std::string(console::CtrlEnterArrives() ? "Control-Enter" : "Alt-Enter") +
+                     " para abri-lo no navegador do computador.";
     return result;
   }
   const DecodedBody decoded = DecodeBody(body, contentType, kind == BodyKind::kHtml);
