@@ -145,12 +145,10 @@ void OpenInNavelo(const std::string& url) {
 }
 
 void OpenInDefaultBrowser(const std::string& url) {
-  SayMessage("QBABRNAV", 1);
-  switch (launcher::OpenInDefaultBrowser(url)) {
-    case launcher::BrowserOpening::kOpened: break;
-    case launcher::BrowserOpening::kNoBrowser: SayMessage("QBSEMNAV", 1); break;
-    case launcher::BrowserOpening::kBrowserFailed: SayMessage("QBFALNAV", 1); break;
-  }
+  const launcher::BrowserOpening opening = launcher::OpenInDefaultBrowser(url, [] { SayMessage("QBABRNAV", 1); });
+  if (opening == launcher::BrowserOpening::kOpened) return;
+  SayMessage(opening == launcher::BrowserOpening::kNoBrowser ? "QBSEMNAV" : "QBFALNAV", 1);
+  speech::WaitWhileSpeechBusy();  // heard whole before the menu speaks its first title
 }
 
 void SetNaveloDirectory(std::string_view dir) { naveloDirectory = dir.empty() ? std::string() : platform::WithTrailingSeparator(dir); }

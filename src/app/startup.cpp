@@ -13,19 +13,19 @@
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "net/tcp.h"
+#include "platform/log.h"
 #include "speech/config.h"
 #include "ui/editor.h"
 #include "ui/review.h"
 #include "ui/settings_menu.h"
 #include "settings/ini.h"
-#include "settings/ini_write.h"
 #include "speech/speak.h"
 
 namespace app {
 namespace {
 
 constexpr const char* kDefaultSoundDir = "c:\\tesmar\\som\\tavirel";
-constexpr const char* kHelpHeardKey = "AJUDAOUVIDA";
+constexpr const char* kHelpHeardMark = "tavirel-ajuda-anunciada";
 
 void WriteKeyAndLineEnd(uint8_t key) {
   console::Write(std::string(1, static_cast<char>(key)));
@@ -62,11 +62,10 @@ void SayHelp(Question question) {
   SayMessage(console::CtrlEnterArrives() ? "QBAJUTJA" : "QBAJUTTE", 1);
 }
 
-// Once, at the first start: which key gives help. Remembered in the user's settings.
+// Once, at the user's first start: which key gives help (spoken only, so that the screen
+// keeps its rows). A mark beside the log remembers it.
 void AnnounceHelpKey() {
-  if (!settings::ReadIniValue("TAVIREL", kHelpHeardKey).empty()) return;
-  SayMessage("QBAJUF2", -1);
-  settings::WriteIniValue("TAVIREL", kHelpHeardKey, "Sim");
+  if (platform::MakeStateMarkOnce(kHelpHeardMark)) SayMessage("QBAJUF2", -1);
 }
 
 // F9 at a question: the settings menu from the question's row down; afterwards the question is

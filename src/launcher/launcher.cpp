@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -168,14 +169,16 @@ int RunProgramAndWait(std::string_view program, std::string_view directory, std:
   return result;
 }
 
-BrowserOpening OpenInDefaultBrowser(std::string_view address) {
-  speech::WaitWhileSpeechBusy();
-  console::Delay(kBeforeLookupMs);
+BrowserOpening OpenInDefaultBrowser(std::string_view address, const std::function<void()>& announce) {
+  // Looked up first, so that a machine without a browser hears so at once.
   const std::string browser = FindDefaultBrowser();
   if (browser.empty()) {
     platform::LogLine("Browser: the desktop has no program for web pages (xdg-mime knows no default for text/html)");
     return BrowserOpening::kNoBrowser;
   }
+  if (announce) announce();
+  speech::WaitWhileSpeechBusy();
+  console::Delay(kBeforeLookupMs);
   int pid = 0;
   const int result = Open(PrepareOpen(browser, address), "", &pid);
   if (!RunSucceeded(result)) {

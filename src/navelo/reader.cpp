@@ -400,7 +400,7 @@ void FindNext() {
     Reader.matchColumn = static_cast<int>(at);
     MoveTo(line);
     console::GotoXY(static_cast<int>(at) + 1, kFirstTextRow + Reader.line - Reader.top);
-    if (start + step >= count) Say("Do in\xedcio da p\xe1gina.");
+    if (start + step >= count) Say("Do in\xed" "cio da p\xe1gina.");
     SayCurrentRow();
     return;
   }
@@ -460,9 +460,10 @@ void OpenInDesktopBrowser() {
     speech::PlayBeep();
     return;
   }
-  WriteStatus("Abrindo navegador. Acione ALT F4 quando terminar.");
-  Say("Abrindo navegador. Acione ALT F4 quando terminar.");
-  const launcher::BrowserOpening opening = launcher::OpenInDefaultBrowser(address);
+  const launcher::BrowserOpening opening = launcher::OpenInDefaultBrowser(address, [] {
+    WriteStatus("Abrindo navegador. Acione ALT F4 quando terminar.");
+    Say("Abrindo navegador. Acione ALT F4 quando terminar.");
+  });
   DrawScreen();
   if (opening == launcher::BrowserOpening::kNoBrowser) {
     SayFailure("Nenhum navegador do computador est\xe1 configurado para abrir p\xe1ginas.");

@@ -2,6 +2,7 @@
 // and heard at each step, the keys after a result, opening the page in the system browser and
 // in the desktop's default browser (stand-in programs that record what they were given).
 #include "app/browse.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "launcher/launcher.h"
 #include "launcher/recorded.h"
 #include "platform/headless_backend.h"
+#include "platform/log.h"
 
 namespace editor_testing {
 namespace {
@@ -31,7 +34,8 @@ using launcher_testing::InstallRecorder;
 using launcher_testing::TakeRecorded;
 using Strings = std::vector<std::string>;
 
-const std::string kInic = "Acesso r\xE1pido ao Google - v.";
+// The greeting row as the start wrote it, version and all.
+const std::string kInic = "Acesso r\xE1pido ao Google - v." + std::string(app::kProgramVersion);
 const std::string kSelect = "Selecione o site desejado e tecle Enter";
 const std::string kOpening = "Texto inicial da p\xE1gina:";
 const std::string kChoices[] = {"Aperte ENTER para chamar o Navelo", "       Control-ENTER para navegador,",
@@ -83,6 +87,7 @@ class BrowseTest : public EditorTest {
     env_.Set("KALIMO_RECORD_DIR", records_);
     env_.Set("KALIMO_RECORD_STAY_MS", "300");
     env_.Set("TMPDIR", tmp_);
+    env_.Set("XDG_STATE_HOME", root_ + "/state");  // the log
     // The desktop's defaults come from our directories alone (XDG_CONFIG_HOME is the settings').
     env_.Set("XDG_DATA_HOME", root_ + "/data");
     env_.Set("XDG_DATA_DIRS", root_ + "/empty");
@@ -419,6 +424,52 @@ TEST_F(BrowseTest, CtrlEnterOpensThePageInTheDefaultBrowserAndLeavesNoTemporaryF
   EXPECT_FALSE(fs::exists(tmp_ + "/htmpl.htm"));
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
     EXPECT_EQ(entry.path().filename().string().find("PWNED"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(BrowseTest, AltEnterOpensThePageInTheDefaultBrowserToo) {
+  const std::string browser = InstallRecorder(bin_ + "/padrao");
+  DefaultBrowser(browser + " %u");
+  env_.Set("KALIMO_RECORD_STAY_MS", "0");
+  Enter();
+  Press(vk::kReturn, kAlt);  // what a terminal's Esc then Enter becomes
+  Esc();
+  const Strings heard = Browse(Three());
+  EXPECT_EQ(TakeRecorded(records_, "padrao", 0).arguments, (Strings{"http://site1.com.br/"}));
+  EXPECT_TRUE(HeardWords(heard, "Abrindo navegador. Acione ALT F4 quando terminar."));
+  EXPECT_EQ(TimesHeard(heard, "Gatos"), 2) << "back to the menu";
+}
+
+TEST_F(BrowseTest, ABrowserThatIsMissingOrFailsIsToldAndTheMenuComesBackAtOnce) {
+  const std::string failing = bin_ + "/navegador-falho";
+  std::ofstream(failing) << "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n";
+  fs::permissions(failing, fs::perms::owner_all);
+  const struct {
+    const char* name;
+    std::string exec;  // empty: no browser for web pages at all
+    std::string said;
+    bool announced;
+    std::string logged;
+  } cases[] = {
+      {"none", "", "Nenhum navegador do computador est\xE1 configurado para abrir p\xE1ginas.", false,
+       "no program for web pages"},
+      {"failing", failing + " %u", "O navegador do computador n\xE3o abriu a p\xE1gina.", true, "exit status 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_ + "/config/mimeapps.list");
+    if (!c.exec.empty()) DefaultBrowser(c.exec);
+    script.clear();
+    Enter();
+    CtrlEnter();
+    Esc();
+    const Strings heard = Browse(Three());
+    EXPECT_TRUE(HeardWords(heard, c.said));
+    EXPECT_EQ(HeardWords(heard, "Abrindo navegador. Acione ALT F4 quando terminar."), c.announced);
+    EXPECT_EQ(TimesHeard(heard, "Gatos"), 2) << "back to the menu";
+    std::ifstream log(platform::LogPath());
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
   }
 }
 
