@@ -83,8 +83,8 @@ void OpenSettings(int row) {
 }
 
 // A key that is no answer: F9, help, or the screen review (Control R in a terminal). True when
-// it was one of them and the question is to be asked again; what was shown meanwhile stays
-// above the question only for help.
+// it was one of them and the question is to be asked again: on its own row after the settings
+// or the review, below the help's rows after help.
 bool EnvironmentKey(uint8_t extended, int row, Question question) {
   if (extended == ui::kSettingsKey) {
     OpenSettings(row);

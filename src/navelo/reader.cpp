@@ -546,19 +546,6 @@ void WriteStatus(std::string_view text) {
   }
 }
 
-std::vector<std::string> StatusRows(std::string_view text) {
-  const size_t width = static_cast<size_t>(console::ScreenCols);
-  std::vector<std::string> rows;
-  while (text.size() > width && rows.size() < kMaxStatusRows - 1) {
-    size_t cut = text.substr(0, width + 1).find_last_of(' ');
-    if (cut == std::string_view::npos || cut == 0) cut = width;
-    rows.emplace_back(text.substr(0, cut));
-    text.remove_prefix(cut);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  }
-  rows.emplace_back(text);
-  return rows;
-}
 
 void PlaceCursor() {
   int column = 1;
@@ -827,6 +814,20 @@ int RunReaderOnMessage(const std::string& text) {
   ShowPage(MessageDocument("Navelo", {text}), 0, 0);
   Arrive();
   return ReadKeysUntilEsc();
+}
+
+std::vector<std::string> StatusRows(std::string_view text) {
+  const size_t width = static_cast<size_t>(console::ScreenCols);
+  std::vector<std::string> rows;
+  while (text.size() > width && rows.size() < kMaxStatusRows - 1) {
+    size_t cut = text.substr(0, width + 1).find_last_of(' ');
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    rows.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  rows.emplace_back(text);
+  return rows;
 }
 
 std::vector<std::string> HelpLines() {

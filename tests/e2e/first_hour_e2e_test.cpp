@@ -189,8 +189,11 @@ const Row kRows[] = {
        ASSERT_TRUE(t.tmux_.WaitFor(kPrompt, 4));
        t.tmux_.Keys("Enter");
        ASSERT_TRUE(t.tmux_.WaitFor(kMore, 2));
+       // The question heard whole: the review's opening beep then drops no key of ours.
+       const std::string question = e2e::DataRecording("tavirel/QBMAISB");
+       ASSERT_NE(t.tap_->WaitFor(e2e::KnownStretch(question, question.size()), 0, 15), std::string::npos);
        t.tmux_.Keys("C-r");
-       e2e::Sleep(500);
+       e2e::Sleep(700);
        t.tmux_.Keys("Up");  // the review goes to the greeting's row, and the cursor with it
        EXPECT_TRUE(e2e::WaitUntil([&] { return t.CursorRow() == "0"; }, 5)) << t.CursorRow();
        t.tmux_.Keys("Escape");
