@@ -191,7 +191,7 @@ BrowserOpening OpenInDefaultBrowser(std::string_view address, const std::functio
     console::Delay(kCheckPauseMs);
     if (platform::ProcessRunning(pid)) continue;
     const int code = platform::ProcessExitCode(pid);
-    if (code != 0) {
+    if (code > 0) {  // -1: how it ended is not known, which is no failure of its own
       platform::LogLine("Browser: " + browser + " ended with exit status " + std::to_string(code));
       // A terminal lent to it is taken back here.
       console::ConsoleInFront();

@@ -826,7 +826,7 @@ std::vector<std::string> StatusRows(std::string_view text) {
     text.remove_prefix(cut);
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   }
-  rows.emplace_back(text);
+  rows.emplace_back(text.substr(0, width));  // what is still longer is heard, not shown
   return rows;
 }
 

@@ -63,7 +63,7 @@ std::string StatusText();
 // the ones that reach the program in the console's back end (a terminal sends no Ctrl+Enter).
 std::vector<std::string> HelpLines();
 // The rows a status text is written in: the status row and, for a text longer than a row, the
-// rows above it (cut between words, at most three rows).
+// rows above it (cut between words, at most three rows; the rest is only heard).
 std::vector<std::string> StatusRows(std::string_view text);
 // Shows text as the page (the usage screen of navelo started without an address), then keys
 // until Esc, as RunReader; the exit code.

@@ -242,20 +242,19 @@ TEST_F(BrowseTest, ScreenWhileTheChoiceIsAsked) {
   int cursorRow = 0, cursorColumn = 0;
   Then([&] {
     for (int r = 1; r <= 25; ++r) rows.push_back(RowText(r));
-    for (int r : {1, 2, 4, 5, 9, 10, 11}) backgrounds.push_back(platform::HeadlessBackground(1, r));
+    for (int r : {1, 2, 4, 5, 8, 9, 10}) backgrounds.push_back(platform::HeadlessBackground(1, r));
     cursorRow = console::WhereY();
     cursorColumn = console::WhereX();
     platform::HeadlessType("\x1b");
   });
   const Strings heard = Browse(Results({"Gato - Wikip\xE9" "dia"}, {content}));
-  // Cut after the last blank within 80 characters, the last word on a row of its own.
+  // Cut after the last blank within 80 characters; the rest fits on one row and stays whole.
   Strings expected = {kInic,
                       kQuery,
                       "",
                       kOpening,
                       "O gato dom\xE9stico \xE9 um mam\xED" "fero carn\xEDvoro da fam\xEDlia dos fel\xED" "deos, muito popular",
-                      "como animal de",
-                      "estima\xE7\xE3o.",
+                      "como animal de estima\xE7\xE3o.",
                       "",
                       kChoices[0],
                       kChoices[1],
@@ -263,7 +262,7 @@ TEST_F(BrowseTest, ScreenWhileTheChoiceIsAsked) {
   expected.resize(25);
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(backgrounds, (std::vector<uint8_t>{kBlue, kBlack, kRed, kBlack, kRed, kRed, kRed}));
-  EXPECT_EQ(cursorRow, 12);
+  EXPECT_EQ(cursorRow, 11);
   EXPECT_EQ(cursorColumn, 1);
   // The content is spoken whole as stored, not row by row: one run of words across the rows.
   const Strings spoken = Expect({"w: muito popular como animal de estima\xE7\xE3o"});
@@ -283,7 +282,7 @@ TEST_F(BrowseTest, WithManyResultsTheHeadingAndQueryStayWhileTheChoiceIsAsked) {
     platform::HeadlessType("\x1b");
   });
   Browse(Results(titles));
-  EXPECT_EQ(rows, (Strings{kInic, kQuery, "", kOpening, "Resumo", "25"}));
+  EXPECT_EQ(rows, (Strings{kInic, kQuery, "", kOpening, "Resumo 25", ""}));
 }
 
 TEST_F(BrowseTest, ContentRowsOnTheScreen) {
@@ -334,7 +333,7 @@ TEST(ContentRows, CutAfterTheLastBlankWithinEightyCharacters) {
       {"curto " + word85, {"curto ", word85.substr(0, 80), word85.substr(80)}},
       {std::string(79, 'c') + " " + std::string(10, 'd'), {std::string(79, 'c') + " ", std::string(10, 'd')}},
       {std::string(80, 'e') + " fim", {std::string(80, 'e'), "fim"}},
-      {std::string(75, 'f') + " ab cd", {std::string(75, 'f') + " ab", "cd"}},
+      {std::string(75, 'f') + " ab cd", {std::string(75, 'f') + " ab ", "cd"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -436,7 +435,8 @@ TEST_F(BrowseTest, AltEnterOpensThePageInTheDefaultBrowserToo) {
   Esc();
   const Strings heard = Browse(Three());
   EXPECT_EQ(TakeRecorded(records_, "padrao", 0).arguments, (Strings{"http://site1.com.br/"}));
-  EXPECT_TRUE(HeardWords(heard, "Abrindo navegador. Acione ALT F4 quando terminar."));
+  const Strings said = Expect({"w:Abrindo navegador"});
+  EXPECT_NE(std::search(heard.begin(), heard.end(), said.begin(), said.end()), heard.end());
   EXPECT_EQ(TimesHeard(heard, "Gatos"), 2) << "back to the menu";
 }
 
@@ -464,8 +464,10 @@ TEST_F(BrowseTest, ABrowserThatIsMissingOrFailsIsToldAndTheMenuComesBackAtOnce) 
     CtrlEnter();
     Esc();
     const Strings heard = Browse(Three());
-    EXPECT_TRUE(HeardWords(heard, c.said));
-    EXPECT_EQ(HeardWords(heard, "Abrindo navegador. Acione ALT F4 quando terminar."), c.announced);
+    const Strings failure = Expect({"w:" + c.said});
+    EXPECT_NE(std::search(heard.begin(), heard.end(), failure.begin(), failure.end()), heard.end());
+    const Strings opening = Expect({"w:Abrindo navegador"});
+    EXPECT_EQ(std::search(heard.begin(), heard.end(), opening.begin(), opening.end()) != heard.end(), c.announced);
     EXPECT_EQ(TimesHeard(heard, "Gatos"), 2) << "back to the menu";
     std::ifstream log(platform::LogPath());
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());

@@ -154,6 +154,8 @@ const Row kRows[] = {
        EXPECT_TRUE(browser.ran);
        ASSERT_EQ(browser.arguments.size(), 1u);
        EXPECT_NE(browser.arguments[0].find("gatos.html"), std::string::npos) << browser.arguments[0];
+       // The page again once the browser has given the terminal back.
+       EXPECT_TRUE(t.tmux_.WaitFor("F1 ajuda", 25, 10));
        t.ExpectEndsWith("Escape", "0");
      }},
     {"WithoutABrowserTavirelSaysSoWithinTwoSecondsAndGoesOn",
@@ -162,9 +164,8 @@ const Row kRows[] = {
        if (::testing::Test::HasFatalFailure()) return;
        const size_t before = t.tap_->Size();
        t.tmux_.Keys("M-Enter");
-       const size_t said = t.WaitToHearMessage("QBABRNAV", before, 8);
-       ASSERT_NE(said, std::string::npos);
-       EXPECT_NE(t.WaitToHearMessage("QBSEMNAV", said, 2), std::string::npos) << "the failure, within 2 s";
+       // Said at once, not after "Abrindo navegador...".
+       EXPECT_NE(t.WaitToHearMessage("QBSEMNAV", before, 2), std::string::npos) << "the failure, within 2 s";
        EXPECT_NE(t.Log("tavirel").find("no program for web pages"), std::string::npos) << t.Log("tavirel");
        // The results again, no Alt+F4 needed.
        EXPECT_TRUE(t.tmux_.WaitFor("Gatos e felinos", 4, 8));
@@ -225,14 +226,16 @@ const Row kRows[] = {
        EXPECT_NE(t.WaitToHearMessage("QBAJUF2", 0, 10), std::string::npos);
        const size_t before = t.tap_->Size();
        t.tmux_.Keys("gat F2");
-       EXPECT_TRUE(t.tmux_.WaitFor("Ajuda: escreva o que quer buscar e tecle Enter.", 5));
-       EXPECT_TRUE(t.tmux_.WaitFor("Control R: revis\xC3\xA3o da tela. F2: esta ajuda.", 7));
+       // Below the typed line (row 5): the help of the query, then the keys of every question.
+       EXPECT_TRUE(t.tmux_.WaitFor("Ajuda: escreva o que quer buscar e tecle Enter.", 6));
+       EXPECT_TRUE(t.tmux_.WaitFor("F1: pr\xC3\xB3xima palavra.", 7));
+       EXPECT_TRUE(t.tmux_.WaitFor("Control R: revis\xC3\xA3o da tela. F2: esta ajuda.", 8));
        const size_t said = t.WaitToHearMessage("QBAJUOQ", before, 10);
        EXPECT_NE(said, std::string::npos);
        EXPECT_NE(t.WaitToHearMessage("QBAJUTTE", said, 10), std::string::npos);
        // The question again below, with what was typed.
-       EXPECT_TRUE(t.tmux_.WaitFor(kPrompt, 8));
-       EXPECT_TRUE(t.tmux_.WaitFor("gat", 9));
+       EXPECT_TRUE(t.tmux_.WaitFor(kPrompt, 9));
+       EXPECT_TRUE(t.tmux_.WaitFor("gat", 10));
        t.tmux_.Keys("Escape");
        ASSERT_TRUE(t.tmux_.WaitFor(kMore, 2));
        t.ExpectEndsWith("n", "0");

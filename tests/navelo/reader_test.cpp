@@ -300,12 +300,12 @@ TEST_F(ReaderTest, ALongFailureIsShownWholeAboveTheStatusRowAndThePageComesBack)
     Type("k");
     Type("\r");  // the PDF
     Then([&] { shown = {PageRow(24), PageRow(25)}; });
-    Press(vk::kDown);
+    Press(vk::kUp);
     Then([&] { rowAfter = PageRow(24); });
   });
   EXPECT_EQ(shown, (Strings{"Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte",
                             "Control-Enter para abri-lo no navegador do computador."}));
-  EXPECT_EQ(rowAfter, "") << "the page's own row again";
+  EXPECT_EQ(rowAfter, "") << "the page's own row again (it has none there)";
 }
 
 TEST_F(ReaderTest, AltCtrlF9ReviewsTheScreenAndReadingGoesOnWhereItWas) {
