@@ -62,9 +62,13 @@ void SayHelp(Question question) {
   SayMessage(console::CtrlEnterArrives() ? "QBAJUTJA" : "QBAJUTTE", 1);
 }
 
-// Once, at the user's first start: which key gives help (spoken only, so that the screen
-// keeps its rows). A mark beside the log remembers it.
-void AnnounceHelpKey() {
+// Once, at the user's first start, after the first question: which key gives help. Spoken
+// only, so that the screen keeps its rows; a key silences it. A mark beside the log remembers
+// it.
+void AnnounceHelpKeyOnce() {
+  static bool asked = false;
+  if (asked) return;
+  asked = true;
   if (platform::MakeStateMarkOnce(kHelpHeardMark)) SayMessage("QBAJUF2", -1);
 }
 
@@ -137,7 +141,6 @@ void StartUp() {
   // The daily limit is the original service's; the others are not announced with one.
   if (ReadSearchService() == SearchService::kGoogle) SayMessage("QBLIMIT", 1);
   console::WriteLn();
-  AnnounceHelpKey();
   if (!net::NetAvailable()) {
     SayMessage("QBNLIG", 1);
     ShutDown();
@@ -153,6 +156,7 @@ void SearchOnce() {
     console::TextBackground(1);
     SayMessage(ServiceMessageKey("QBOQUE"), 1);
     console::TextBackground(0);
+    AnnounceHelpKeyOnce();
     int endingKey = 0;
     query = ui::ReadLineEcho(endingKey, query);  // after the settings, what was typed is offered again
     if (endingKey == kHelpKey) {

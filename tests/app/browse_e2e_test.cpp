@@ -125,15 +125,15 @@ TEST_F(BrowseEndToEnd, SearchChooseReadOpenInTheTerminalBrowserAndEnd) {
 
   // Chosen: its text written in rows and spoken whole.
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitFor("       ESC para ignorar.", 11));
+  ASSERT_TRUE(tmux_.WaitFor("       ESC para ignorar.", 10));
   EXPECT_EQ(tmux_.Row(4), "Texto inicial da p\xC3\xA1gina:");
   EXPECT_EQ(tmux_.Row(5),
             "O gato dom\xC3\xA9stico \xC3\xA9 um mam\xC3\xAD" "fero carn\xC3\xADvoro, muito popular como animal de");
-  EXPECT_EQ(tmux_.Row(6), "estima\xC3\xA7\xC3\xA3o em todo o Brasil e no mundo");
-  EXPECT_EQ(tmux_.Row(7), "inteiro.");
-  EXPECT_EQ(tmux_.Row(8), "");
-  EXPECT_EQ(tmux_.Row(9), "Aperte ENTER para chamar o Navelo");
-  EXPECT_EQ(tmux_.Row(10), "       Alt-ENTER para navegador,");  // the key a terminal can send
+  // The rest fits on a row: no last word alone on a row of its own.
+  EXPECT_EQ(tmux_.Row(6), "estima\xC3\xA7\xC3\xA3o em todo o Brasil e no mundo inteiro.");
+  EXPECT_EQ(tmux_.Row(7), "");
+  EXPECT_EQ(tmux_.Row(8), "Aperte ENTER para chamar o Navelo");
+  EXPECT_EQ(tmux_.Row(9), "       Alt-ENTER para navegador,");  // the key a terminal can send
   // Heard as the whole text is spoken: a voice that reads sentences (the Portuguese voice, the
   // default) says a part of it otherwise than inside the whole.
   at = WaitToHear("O gato dom\xE9stico \xE9 um mam\xED" "fero carn\xEDvoro, muito popular como animal de estima\xE7\xE3o em "
