@@ -215,7 +215,8 @@ const Row kRows[] = {
        EXPECT_TRUE(t.tmux_.WaitFor("abc", 4, 5));
        EXPECT_EQ(t.tmux_.Row(4), "abc");
        t.tmux_.Keys("Escape");
-       ASSERT_TRUE(t.tmux_.WaitFor(kMore, 2));
+       // The question asked afresh (the row held the last one with its "s").
+       ASSERT_TRUE(e2e::WaitUntil([&] { return t.tmux_.Row(2) == kMore; }, 10));
        t.ExpectEndsWith("n", "0");
      }},
     {"HelpAtTheQuerySaysTheKeysOfTheQuery",
