@@ -195,16 +195,24 @@ TEST_F(SpineTest, ClosingQuestionEndsOnAnyAnswerButS) {
       },
       ::testing::ExitedWithCode(0), "");
   // Keys typed right after the closing "s" are the next query's: nothing of them is dropped.
+  // The program ends through exit, so what it asked the service is told on the way out.
+  static testserver::LocalServer* service = nullptr;
+  service = &server_;
   EXPECT_EXIT(
       {
         platform::HeadlessTypeWhenIdle("\r");
         platform::HeadlessTypeWhenIdle("sgatos\r");
-        platform::HeadlessTypeWhenIdle("\x1b");  // Esc at "Busco s\xF3 no Brasil?"
         platform::HeadlessTypeWhenIdle("n");
-        std::atexit([] { std::fprintf(stderr, "[%s]", platform::HeadlessRow(4).c_str()); });
+        platform::HeadlessTypeWhenIdle("1\r");
+        platform::HeadlessTypeWhenIdle("n");
+        std::atexit([] {
+          for (const std::string& request : service->Requests()) {
+            if (request.find("q=gatos") != std::string::npos) std::fputs("asked for gatos", stderr);
+          }
+        });
         app::RunProgram();
       },
-      ::testing::ExitedWithCode(0), "\\[gatos");
+      ::testing::ExitedWithCode(0), "asked for gatos");
 }
 
 // Help at a one-key question is no answer: the help below it, then the question again.
