@@ -128,9 +128,10 @@ TEST_F(BrowseEndToEnd, SearchChooseReadOpenInTheTerminalBrowserAndEnd) {
   ASSERT_TRUE(tmux_.WaitFor("       ESC para ignorar.", 10));
   EXPECT_EQ(tmux_.Row(4), "Texto inicial da p\xC3\xA1gina:");
   EXPECT_EQ(tmux_.Row(5),
-            "O gato dom\xC3\xA9stico \xC3\xA9 um mam\xC3\xAD" "fero carn\xC3\xADvoro, muito popular como animal de");
+            "O gato dom\xC3\xA9stico \xC3\xA9 um mam\xC3\xAD" "fero carn\xC3\xADvoro, muito popular como animal de "
+            "estima\xC3\xA7\xC3\xA3o");  // 80 characters, a blank after them
   // The rest fits on a row: no last word alone on a row of its own.
-  EXPECT_EQ(tmux_.Row(6), "estima\xC3\xA7\xC3\xA3o em todo o Brasil e no mundo inteiro.");
+  EXPECT_EQ(tmux_.Row(6), "em todo o Brasil e no mundo inteiro.");
   EXPECT_EQ(tmux_.Row(7), "");
   EXPECT_EQ(tmux_.Row(8), "Aperte ENTER para chamar o Navelo");
   EXPECT_EQ(tmux_.Row(9), "       Alt-ENTER para navegador,");  // the key a terminal can send
