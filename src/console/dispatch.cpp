@@ -17,7 +17,7 @@ void Dispatch(const platform::Message& message) {
       break;
     case platform::kMsgSysKeyDown:
       RememberModifiers(modifiers);
-      if (p1 == platform::vk::kLeft || p1 == platform::vk::kRight) {
+      if (p1 == platform::vk::kLeft || p1 == platform::vk::kRight || p1 == platform::vk::kReturn) {
         HandleKeyDown(static_cast<uint32_t>(p1), modifiers);
       } else if (p1 == platform::vk::kF4 && (modifiers & platform::kModAlt)) {
         CloseConsoleAndHalt();  // what the system does with Alt+F4

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <utility>
 
+#include "console/keyboard.h"
 #include "navelo/decode.h"
 #include "net/http.h"
 
@@ -63,6 +64,11 @@ std::string TypeName(const std::string& type) {
 
 PageResult FetchLocal(const std::string& address) {
   const std::string path = LocalPath(address);
+  // A folder opens as a stream whose end lies nowhere: it is no file to read.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    return Failure("N\xe3o consegui ler o arquivo.", address, path + ": a directory, not a file");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     const std::string cause = path + ": " + ErrnoText();
@@ -110,6 +116,7 @@ PageResult FetchWeb(const net::HttpRequest& request, net::HttpError* error = nul
 
 bool NoSecureSite(net::HttpError error) {
   return error == net::HttpError::kConnect || error == net::HttpError::kNoNetwork || error == net::HttpError::kTls ||
+         error == net::HttpError::kNotHttps ||
          error == net::HttpError::kProtocol;
 }
 
@@ -194,7 +201,8 @@ PageResult PageFromBody(const std::string& address, std::string_view contentType
     result.notText = true;
     result.failure = "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 " +
                      TypeName(DescribeType(contentType, body)) +
-                     ". Aperte Control-Enter para abri-lo no navegador do computador.";
+                     ". Aperte " + std::string(console::CtrlEnterArrives() ? "Control-Enter" : "Alt-Enter") +
+                     " para abri-lo no navegador do computador.";
     return result;
   }
   const DecodedBody decoded = DecodeBody(body, contentType, kind == BodyKind::kHtml);
@@ -239,6 +247,7 @@ std::string FailureText(net::HttpError error, long status) {
     case net::HttpError::kNoNetwork: return "N\xe3o consegui me conectar ao site: sem conex\xe3o com a internet.";
     case net::HttpError::kConnect: return "N\xe3o consegui me conectar ao site: o servidor n\xe3o respondeu.";
     case net::HttpError::kTls: return "Falha na conex\xe3o segura com o site: o certificado n\xe3o foi aceito.";
+    case net::HttpError::kNotHttps: return "Este site n\xe3o oferece conex\xe3o segura (https) neste endere\xe7o: tente com http.";
     case net::HttpError::kTimeout: return "O site demorou demais para responder.";
     case net::HttpError::kTooLarge: return "A p\xe1gina \xe9 grande demais para ser lida.";
     case net::HttpError::kCancelled: return "Carregamento cancelado.";

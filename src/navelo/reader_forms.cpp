@@ -113,19 +113,24 @@ void ChooseOption(int index) {
     SayFailure("Esta caixa de combina\xe7\xe3o n\xe3o tem op\xe7\xf5" "es.");
     return;
   }
-  for (int row = kFirstTextRow; row <= kStatusRow; ++row) WriteAt(row, "", kTextAttr);
-  console::TextAttr = kTextAttr;
-  ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
-  for (const FieldOption& option : field.options) {
-    ui::MenuAddOption(menu, "", option.disabled ? option.text + " (indispon\xedvel)" : option.text);
+  // A disabled option is refused inside the menu, which stays open on it.
+  int current = field.selected >= 0 ? field.selected + 1 : 1;
+  int chosen = 0;
+  for (;;) {
+    for (int row = kFirstTextRow; row <= kStatusRow; ++row) WriteAt(row, "", kTextAttr);
+    console::TextAttr = kTextAttr;
+    ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
+    for (const FieldOption& option : field.options) {
+      ui::MenuAddOption(menu, "", option.disabled ? option.text + " (indispon\xedvel)" : option.text);
+    }
+    chosen = ui::MenuSelect(menu, current);
+    if (chosen <= 0 || !field.options[static_cast<size_t>(chosen - 1)].disabled) break;
+    speech::PlayBeep();
+    Say("Esta op\xe7\xe3o est\xe1 indispon\xedvel.");
+    speech::WaitWhileSpeechBusy();  // heard whole before the menu names the option again
+    current = chosen;
   }
-  const int chosen = ui::MenuSelect(menu, field.selected >= 0 ? field.selected + 1 : 1);
   Reader.field = index;
-  if (chosen > 0 && field.options[static_cast<size_t>(chosen - 1)].disabled) {
-    RefreshAfterFieldChange();
-    SayFailure("Esta op\xe7\xe3o est\xe1 indispon\xedvel.");
-    return;
-  }
   if (chosen > 0) field.selected = chosen - 1;
   RefreshAfterFieldChange();
   if (field.selected >= 0) Say(field.options[static_cast<size_t>(field.selected)].text);

@@ -212,13 +212,14 @@ TEST_F(NaveloEndToEnd, PagesFromTheNetworkAndTheFailuresOfLinks) {
   const struct {
     int link;
     std::string title;  // the page reached, or "" when it failed
-    std::string shown;  // its second row, or the status row of the failure
+    std::string shown;  // its second row, or the status rows of the failure
   } cases[] = {
       {1, " P\xC3\xA1gina em Latin-1", "A\xC3\xA7\xC3\xA3o e cora\xC3\xA7\xC3\xA3o."},
       {2, " Destino", "Chegou."},
       {3, " gzip", "comprimido: a\xC3\xA7\xC3\xA3o"},
       {4, "", "Erro 404: p\xC3\xA1gina n\xC3\xA3o encontrada."},
-      {5, "", "Este documento n\xC3\xA3o \xC3\xA9 uma p\xC3\xA1gina de texto: \xC3\xA9 um documento PDF."},
+      {5, "", "Este documento n\xC3\xA3o \xC3\xA9 uma p\xC3\xA1gina de texto: \xC3\xA9 um documento PDF. Aperte "
+              "Alt-Enter para abri-lo no navegador do computador."},
       {6, "", "A p\xC3\xA1gina \xC3\xA9 grande demais para ser lida."},
   };
   for (const auto& c : cases) {
@@ -230,7 +231,9 @@ TEST_F(NaveloEndToEnd, PagesFromTheNetworkAndTheFailuresOfLinks) {
       tmux_.Keys("BSpace");
       ASSERT_TRUE(tmux_.WaitFor(" Artigo na rede", 1, 15));
     } else {
-      ASSERT_TRUE(tmux_.WaitFor(c.shown.substr(0, 40), 25, 15));
+      // A failure too long for the status row goes on over the row above it.
+      const int row = c.shown.size() > 80 ? 24 : 25;
+      ASSERT_TRUE(tmux_.WaitFor(c.shown.substr(0, 40), row, 15));
       EXPECT_EQ(tmux_.Row(1), " Artigo na rede") << "the page stays";
     }
   }

@@ -236,13 +236,76 @@ TEST_F(ReaderTest, SearchFindsTheTextAndF3TheNextMatch) {
     Then([&] { lines.push_back(navelo::Reader.line); });
     Press(vk::kF1 + 2);  // F3
     Then([&] { lines.push_back(navelo::Reader.line); });
-    Press(vk::kF1 + 2);
+    Press(vk::kF1 + 2);  // past the end: round from the top
+    Then([&] { lines.push_back(navelo::Reader.line); });
+    Char(6, kCtrl);
+    Type("\x19rato\r");  // Ctrl+Y empties the field: a text that is nowhere
     Then([&] { lines.push_back(navelo::Reader.line); });
   });
-  EXPECT_EQ(lines, (std::vector<int>{0, 4, 4}));
+  EXPECT_EQ(lines, (std::vector<int>{0, 4, 0, 0}));
   EXPECT_EQ(said.front(), "um gato");
   EXPECT_EQ(said[1], "Procurar");
-  EXPECT_EQ(Strings(said.end() - 3, said.end()), (Strings{"um gato", "outro GATO aqui", "Texto n\xe3o encontrado."}));
+  EXPECT_EQ(Strings(said.end() - 6, said.end()),
+            (Strings{"um gato", "outro GATO aqui", "Do in\xed" "cio da p\xe1gina.", "um gato", "Procurar",
+                     "Texto n\xe3o encontrado."}));
+}
+
+TEST_F(ReaderTest, SearchFromTheEndOfThePageGoesRoundFromTheTop) {
+  Page("fim.html", "<title>Fim</title><p>um gato</p><p>nada</p><p>mais nada</p>");
+  int line = -1;
+  const Strings said = Keys("fim.html", [&] {
+    Press(vk::kEnd, kCtrl);
+    Char(6, kCtrl);
+    Type("gato\r");
+    Then([&] { line = navelo::Reader.line; });
+  });
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(Strings(said.end() - 2, said.end()), (Strings{"Do in\xed" "cio da p\xe1gina.", "um gato"}));
+}
+
+TEST_F(ReaderTest, HelpAndStatusRowsFitEightyColumns) {
+  for (const std::string& line : navelo::HelpLines()) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_LE(navelo::HelpLines().size(), static_cast<size_t>(navelo::kTextRows));
+  const std::string pdf = "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte "
+                          "Control-Enter para abri-lo no navegador do computador.";
+  const std::string word(100, 'x');
+  const struct {
+    std::string text;
+    Strings rows;
+  } cases[] = {
+      {"Arquivo n\xe3o encontrado.", {"Arquivo n\xe3o encontrado."}},
+      {std::string(80, 'a'), {std::string(80, 'a')}},
+      {pdf,
+       {"Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte",
+        "Control-Enter para abri-lo no navegador do computador."}},
+      {std::string(80, 'b') + " fim", {std::string(80, 'b'), "fim"}},
+      {word, {std::string(80, 'x'), std::string(20, 'x')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Strings rows = navelo::StatusRows(c.text);
+    EXPECT_EQ(rows, c.rows);
+    for (const std::string& row : rows) EXPECT_LE(row.size(), 80u);
+  }
+  for (const std::string& row : navelo::StatusRows(std::string(400, 'y'))) EXPECT_LE(row.size(), 80u);
+}
+
+TEST_F(ReaderTest, ALongFailureIsShownWholeAboveTheStatusRowAndThePageComesBack) {
+  Strings shown;
+  std::string rowAfter;
+  Keys("inicio.html", [&] {
+    Home();
+    Type("k");
+    Type("k");
+    Type("k");
+    Type("\r");  // the PDF
+    Then([&] { shown = {PageRow(24), PageRow(25)}; });
+    Press(vk::kUp);
+    Then([&] { rowAfter = PageRow(24); });
+  });
+  EXPECT_EQ(shown, (Strings{"Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte",
+                            "Control-Enter para abri-lo no navegador do computador."}));
+  EXPECT_EQ(rowAfter, "") << "the page's own row again (it has none there)";
 }
 
 TEST_F(ReaderTest, AltCtrlF9ReviewsTheScreenAndReadingGoesOnWhereItWas) {
@@ -274,6 +337,27 @@ TEST_F(ReaderTest, HelpIsSpokenAndAnyKeyGoesBackToThePage) {
   EXPECT_EQ(said, navelo::HelpLines());
   EXPECT_EQ(helpRow, "Teclas do Navelo.");
   EXPECT_EQ(PageRow(2), "Gatos");
+}
+
+TEST_F(ReaderTest, ADisabledOptionIsRefusedAndTheOptionsMenuStaysOpen) {
+  Page("cores.html",
+       "<title>Cores</title><form action='r.html'><p><select name='s' aria-label='Cor'><option>Azul"
+       "<option disabled>Roxo<option>Verde</select></p></form>");
+  std::string menuRow;
+  const Strings said = Keys("cores.html", [&] {
+    Home();
+    Type("c");
+    Type("\r");  // the options' menu
+    Press(vk::kDown);
+    Type("\r");  // Roxo, disabled: refused, the menu stays on it
+    Then([&] { menuRow = PageRow(3); });
+    Press(vk::kDown);
+    Type("\r");  // Verde
+  });
+  EXPECT_EQ(menuRow, "Roxo (indispon\xedvel)");
+  EXPECT_NE(std::find(said.begin(), said.end(), "Esta op\xe7\xe3o est\xe1 indispon\xedvel."), said.end());
+  EXPECT_EQ(said.back(), "Verde");
+  EXPECT_EQ(navelo::Reader.document.fields.at(0).selected, 2);
 }
 
 TEST_F(ReaderTest, AMissingFirstPageIsToldOnTheScreenAndInSpeech) {

@@ -93,7 +93,7 @@ TEST(DebianPackage, MadeFromTheBuildTreeNamesWhatItNeedsAndRunsWhereItIsUnpacked
           "usr/share/man/man1/tavirel.1.gz", "usr/share/man/man1/navelo.1.gz",
           "usr/share/man/pt_BR/man1/tavirel.1.gz", "usr/share/man/pt_BR/man1/navelo.1.gz",
           "usr/share/doc/tavirel/copyright", "usr/share/doc/tavirel/changelog.gz", "usr/share/doc/tavirel/guia.html",
-          "usr/share/doc/tavirel/guia.md"}) {
+          "usr/share/doc/tavirel/guia.txt"}) {
       EXPECT_TRUE(files.count(path)) << path;
     }
     std::set<std::string> programs;
