@@ -138,6 +138,7 @@ struct Document {
   int articleStart = -1;
   int articleEnd = -1;
   bool needsScript = false;  // drawn by JavaScript: the first block says so
+  bool fromEngine = false;   // the DOM of the browser engine, its scripts run (engine.h)
   std::vector<SourceBlock> source;
   int articleFirstBlock = -1;  // the article's first and last source blocks, -1 when none
   int articleLastBlock = -1;

@@ -81,7 +81,7 @@ TEST(DebianPackage, MadeFromTheBuildTreeNamesWhatItNeedsAndRunsWhereItIsUnpacked
                                "fonts-dejavu-core"}) {
       EXPECT_TRUE(std::regex_search(depends, std::regex(std::string("(^|, )") + needed))) << needed << " in " << depends;
     }
-    EXPECT_EQ(fields["Recommends"], "speech-dispatcher, brltty");
+    EXPECT_EQ(fields["Recommends"], "speech-dispatcher, brltty, chromium-headless-shell, tesseract-ocr-por");
   }
 
   {
