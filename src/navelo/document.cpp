@@ -114,7 +114,7 @@ std::string PageTitle(const Document& document) {
   return document.title.empty() ? "P\xe1gina sem t\xedtulo" : document.title;
 }
 
-Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::string_view charset) {
+Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::string_view charset, bool scriptsRun) {
   Document document;
   document.address = std::string(address);
   document.charset = std::string(charset);
@@ -133,7 +133,8 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
   document.anchorBlocks = std::move(page.anchorBlocks);
   document.articleFirstBlock = article.first;
   document.articleLastBlock = article.last;
-  if (DrawnByScript(page)) {
+  document.fromEngine = scriptsRun;
+  if (!scriptsRun && DrawnByScript(page)) {
     // Told first; what the page shows without scripts (its <noscript>) is read after it.
     document.needsScript = true;
     SourceBlock notice;

@@ -236,7 +236,10 @@ PageResult ReadDom(Waiter& waiter, const std::string& address) {
   std::optional<json> answer = Command(
       waiter, "Runtime.evaluate",
       {{"expression",
-        "[document.documentElement ? document.documentElement.outerHTML : '', location.href, document.contentType,"
+        // What <noscript> holds is for browsers without scripts: left out of the copy read.
+        "[(function() { var root = document.documentElement; if (!root) return '';"
+        "   root = root.cloneNode(true); root.querySelectorAll('noscript').forEach(function(n) { n.remove(); });"
+        "   return root.outerHTML; })(), location.href, document.contentType,"
         " (performance.getEntriesByType('navigation')[0] || {}).responseStatus || 0]"},
        {"returnByValue", true}});
   if (!answer) return WaitFailure(waiter.failure, address, "reading the page");
@@ -259,8 +262,7 @@ PageResult ReadDom(Waiter& waiter, const std::string& address) {
   PageResult result;
   result.ok = true;
   result.address = answered;
-  result.document = ParseHtmlPage(value[0].get<std::string>(), answered, "utf-8");
-  result.document.fromEngine = true;
+  result.document = ParseHtmlPage(value[0].get<std::string>(), answered, "utf-8", true);
   Engine.shownAddress = answered;
   return result;
 }
@@ -269,8 +271,8 @@ PageResult ReadDom(Waiter& waiter, const std::string& address) {
 
 EngineUse EngineSetting() {
   const std::string value = settings::ReadIniValue("NAVELO", "JAVASCRIPT");
-  if (StartsWithNoCase(value, "SEMPRE")) return EngineUse::kAlways;
-  if (StartsWithNoCase(value, "NUNCA")) return EngineUse::kNever;
+  if (StartsWithNoCase(value, "sempre")) return EngineUse::kAlways;
+  if (StartsWithNoCase(value, "nunca")) return EngineUse::kNever;
   return EngineUse::kAutomatic;
 }
 
@@ -296,6 +298,8 @@ PageResult FetchThroughEngine(const std::string& address, const net::HttpWait& w
   if (!failure.empty()) return Failure(failure, target, cause);
   Engine.shownAddress.clear();
   Waiter waiter = MakeWaiter(wait, Engine.limitMs);
+  // The budget of the page before left virtual time paused: this page's load runs on it again.
+  Command(waiter, "Emulation.setVirtualTimePolicy", {{"policy", "advance"}});
   bool loaded = false;
   std::optional<json> navigated = Command(waiter, "Page.navigate", {{"url", target}}, true, [&](const json& event) {
     loaded |= event.value("method", "") == "Page.loadEventFired";

@@ -4,6 +4,7 @@
 #include <poppler.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -157,15 +158,91 @@ void AddLinks(PopplerPage* page, Document& document, size_t firstBlock) {
   poppler_page_free_link_mapping(mapping);
 }
 
+// Some writers' text comes back from the structure tree as UTF-8 read as Latin-1 and encoded
+// again ("Relat\xc3\x83\xc2\xb3rio"); such a text is taken back to what it was.
+std::string UndoDoubleEncoding(std::string text) {
+  std::string narrowed;
+  bool wide = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      narrowed += text[i];
+    } else if ((b == 0xC2 || b == 0xC3) && i + 1 < text.size()) {
+      narrowed += static_cast<char>(((b & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
+      wide = true;
+    } else {
+      return text;  // a character beyond Latin-1: not such a text
+    }
+  }
+  if (!wide || FirstMalformedUtf8(narrowed) != std::string::npos) return text;
+  // Only when the narrowed bytes hold real multi-byte sequences.
+  for (unsigned char c : narrowed) {
+    if (c >= 0xC2) return narrowed;
+  }
+  return text;
+}
+
+// The text of a structure element: its marked content in order, pieces that were drawn apart
+// (the lines of a paragraph) joined by a blank.
+void CollectText(PopplerStructureElementIter* iter, std::string& text) {
+  do {
+    PopplerStructureElement* element = poppler_structure_element_iter_get_element(iter);
+    if (!element) continue;
+    if (poppler_structure_element_get_kind(element) == POPPLER_STRUCTURE_ELEMENT_CONTENT) {
+      GText piece(poppler_structure_element_get_text(element, POPPLER_STRUCTURE_GET_TEXT_NONE));
+      if (piece && *piece) {
+        if (!text.empty() && text.back() != ' ' && text.back() != '-' && piece.get()[0] != ' ') text += ' ';
+        text += piece.get();
+      }
+    } else if (PopplerStructureElementIter* child = poppler_structure_element_iter_get_child(iter)) {
+      CollectText(child, text);
+      poppler_structure_element_iter_free(child);
+    }
+    g_object_unref(element);
+  } while (poppler_structure_element_iter_next(iter));
+}
+
+bool Inline(PopplerStructureElementKind kind) {
+  switch (kind) {
+    case POPPLER_STRUCTURE_ELEMENT_CONTENT:
+    case POPPLER_STRUCTURE_ELEMENT_SPAN:
+    case POPPLER_STRUCTURE_ELEMENT_QUOTE:
+    case POPPLER_STRUCTURE_ELEMENT_REFERENCE:
+    case POPPLER_STRUCTURE_ELEMENT_LINK:
+    case POPPLER_STRUCTURE_ELEMENT_ANNOT:
+    case POPPLER_STRUCTURE_ELEMENT_RUBY:
+    case POPPLER_STRUCTURE_ELEMENT_WARICHU:
+    case POPPLER_STRUCTURE_ELEMENT_FORMULA: return true;
+    default: return false;
+  }
+}
+
+// Text that stands in a grouping element outside any paragraph becomes one of its own.
+void FlushLoose(std::string& loose, std::vector<SourceBlock>& blocks) {
+  const std::string text = Trimmed(loose);
+  loose.clear();
+  if (text.empty()) return;
+  SourceBlock block;
+  block.text = text;
+  blocks.push_back(std::move(block));
+}
+
 // A tagged PDF: its structure elements in the author's order.
-void AddStructure(PopplerStructureElementIter* iter, std::vector<SourceBlock>& blocks, int group) {
+void AddStructure(PopplerStructureElementIter* iter, std::vector<SourceBlock>& blocks, int group, std::string& loose) {
   do {
     PopplerStructureElement* element = poppler_structure_element_iter_get_element(iter);
     if (!element) continue;
     const PopplerStructureElementKind kind = poppler_structure_element_get_kind(element);
     auto text = [&] {
-      GText raw(poppler_structure_element_get_text(element, POPPLER_STRUCTURE_GET_TEXT_RECURSIVE));
-      std::string shown = raw ? PageText(Trimmed(raw.get())) : std::string();
+      std::string raw;
+      if (kind == POPPLER_STRUCTURE_ELEMENT_CONTENT) {
+        GText piece(poppler_structure_element_get_text(element, POPPLER_STRUCTURE_GET_TEXT_NONE));
+        if (piece) raw = piece.get();
+      } else if (PopplerStructureElementIter* child = poppler_structure_element_iter_get_child(iter)) {
+        CollectText(child, raw);
+        poppler_structure_element_iter_free(child);
+      }
+      std::string shown = PageText(Trimmed(UndoDoubleEncoding(std::move(raw))));
       for (char& c : shown) c = c == '\n' ? ' ' : c;
       return shown;
     };
@@ -180,7 +257,7 @@ void AddStructure(PopplerStructureElementIter* iter, std::vector<SourceBlock>& b
       case POPPLER_STRUCTURE_ELEMENT_HEADING_5: block = Heading(text(), 5); break;
       case POPPLER_STRUCTURE_ELEMENT_HEADING_6: block = Heading(text(), 6); break;
       case POPPLER_STRUCTURE_ELEMENT_PARAGRAPH:
-      case POPPLER_STRUCTURE_ELEMENT_BLOCK_QUOTE:
+      case POPPLER_STRUCTURE_ELEMENT_BLOCKQUOTE:
       case POPPLER_STRUCTURE_ELEMENT_CAPTION:
       case POPPLER_STRUCTURE_ELEMENT_TOC_ITEM:
       case POPPLER_STRUCTURE_ELEMENT_NOTE:
@@ -193,9 +270,13 @@ void AddStructure(PopplerStructureElementIter* iter, std::vector<SourceBlock>& b
       case POPPLER_STRUCTURE_ELEMENT_LIST_ITEM: {
         block.kind = BlockKind::kListItem;
         block.group = group;
+        // The item's own label (a bullet, a number) stays, a blank after it.
         std::string item = text();
-        // The item's own bullet or number (its label) is the list's look, not its text.
-        while (!item.empty() && (item[0] == '\x95' || item[0] == '-' || item[0] == '*' || item[0] == ' ')) item.erase(0, 1);
+        if (item.size() > 1 && item[0] == '\x95' && item[1] != ' ') item.insert(1, " ");
+        // A label drawn rather than written (a bullet as a picture) is the list's bullet.
+        const bool labelled = !item.empty() && (item[0] == '\x95' || item[0] == '-' || item[0] == '*' ||
+                                                std::isdigit(static_cast<unsigned char>(item[0])));
+        if (!labelled) item.insert(0, "\x95 ");
         block.text = item;
         break;
       }
@@ -205,11 +286,13 @@ void AddStructure(PopplerStructureElementIter* iter, std::vector<SourceBlock>& b
         PopplerStructureElementIter* cells = poppler_structure_element_iter_get_child(iter);
         if (cells) {
           do {
-            PopplerStructureElement* cell = poppler_structure_element_iter_get_element(cells);
-            GText raw(cell ? poppler_structure_element_get_text(cell, POPPLER_STRUCTURE_GET_TEXT_RECURSIVE) : nullptr);
+            std::string raw;
+            if (PopplerStructureElementIter* content = poppler_structure_element_iter_get_child(cells)) {
+              CollectText(content, raw);
+              poppler_structure_element_iter_free(content);
+            }
             if (!block.text.empty()) block.text += " | ";
-            block.text += raw ? PageText(Trimmed(raw.get())) : std::string();
-            if (cell) g_object_unref(cell);
+            block.text += PageText(Trimmed(UndoDoubleEncoding(std::move(raw))));
           } while (poppler_structure_element_iter_next(cells));
           poppler_structure_element_iter_free(cells);
         }
@@ -218,9 +301,12 @@ void AddStructure(PopplerStructureElementIter* iter, std::vector<SourceBlock>& b
       default: leaf = false; break;
     }
     if (leaf) {
+      FlushLoose(loose, blocks);
       if (block.text.find_first_not_of(' ') != std::string::npos) blocks.push_back(std::move(block));
+    } else if (Inline(kind)) {
+      loose += text() + " ";
     } else if (PopplerStructureElementIter* child = poppler_structure_element_iter_get_child(iter)) {
-      AddStructure(child, blocks, group * 31 + static_cast<int>(blocks.size()) + 1);
+      AddStructure(child, blocks, group * 31 + static_cast<int>(blocks.size()) + 1, loose);
       poppler_structure_element_iter_free(child);
     }
     g_object_unref(element);
@@ -321,7 +407,9 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
   bool recognised = false;
   PopplerStructureElementIter* structure = poppler_structure_element_iter_new(pdf.get());
   if (structure) {
-    AddStructure(structure, document.source, 1);
+    std::string loose;
+    AddStructure(structure, document.source, 1, loose);
+    FlushLoose(loose, document.source);
     poppler_structure_element_iter_free(structure);
     for (const PageHandle& page : pages) {
       if (page) AddLinks(page.get(), document, 1);

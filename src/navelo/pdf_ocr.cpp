@@ -74,20 +74,20 @@ std::vector<PageLine> RecognisedLines(TessBaseAPI* api) {
   if (!it) return lines;
   TessPageIterator* page = TessResultIteratorGetPageIterator(it);
   do {
-    char* text = TessResultIteratorGetUTF8Text(it, RIL_TEXTLINE);
+    char* text = TessResultIteratorGetUTF8Text(it, tesseract::RIL_TEXTLINE);
     if (!text) continue;
     PageLine line;
     line.text = text;
     TessDeleteText(text);
     while (!line.text.empty() && (line.text.back() == '\n' || line.text.back() == ' ')) line.text.pop_back();
     int left = 0, top = 0, right = 0, bottom = 0;
-    TessPageIteratorBoundingBox(page, RIL_TEXTLINE, &left, &top, &right, &bottom);
+    TessPageIteratorBoundingBox(page, tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
     line.top = top;
     line.bottom = bottom;
     line.size = bottom - top;
-    line.paragraphStart = TessPageIteratorIsAtBeginningOf(page, RIL_PARA);
+    line.paragraphStart = TessPageIteratorIsAtBeginningOf(page, tesseract::RIL_PARA);
     if (line.text.find_first_not_of(' ') != std::string::npos) lines.push_back(std::move(line));
-  } while (TessPageIteratorNext(page, RIL_TEXTLINE));
+  } while (TessPageIteratorNext(page, tesseract::RIL_TEXTLINE));
   TessResultIteratorDelete(it);
   return lines;
 }

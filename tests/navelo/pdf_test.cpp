@@ -49,9 +49,14 @@ void MakeTextPdf(const std::string& path, bool tagged) {
   open("H1");
   Text(cr, 60, 90, 24, kTitle);
   close("H1");
+  // Each line its own marked span, as word processors and browsers write them.
   open("P");
+  open("Span");
   Text(cr, 60, 140, 11, kFirst);
+  close("Span");
+  open("Span");
   Text(cr, 60, 154, 11, kSecond);
+  close("Span");
   close("P");
   open("P");
   cairo_tag_begin(cr, CAIRO_TAG_LINK, "uri='https://prefeitura.example.br/biblioteca'");
@@ -163,7 +168,10 @@ TEST_F(PdfTest, TaggedAndUntaggedDocumentsAreReadWithTheirHeadingsParagraphsAndL
 
 TEST_F(PdfTest, EncryptedBrokenAndCutShortFilesAreToldOrReadAsFarAsTheyGo) {
   MakeTextPdf(Path("simples.pdf"), false);
-  ASSERT_EQ(std::system(("qpdf --encrypt segredo dono 256 -- " + Path("simples.pdf") + " " + Path("trancado.pdf")).c_str()), 0);
+  // (cairo's link annotations leave qpdf a warning: the file is encrypted all the same.)
+  ASSERT_EQ(std::system(("qpdf --warning-exit-0 --encrypt segredo dono 256 -- " + Path("simples.pdf") + " " +
+                         Path("trancado.pdf") + " 2>/dev/null").c_str()),
+            0);
   const std::string locked = ReadBytes(Path("trancado.pdf"));
 
   navelo::PageResult asked = navelo::FetchPage(Path("trancado.pdf"));
@@ -192,7 +200,7 @@ TEST_F(PdfTest, EncryptedBrokenAndCutShortFilesAreToldOrReadAsFarAsTheyGo) {
   EXPECT_FALSE(broken.ok);
   EXPECT_EQ(broken.failure, navelo::kPdfBroken);
   // A page that only speaks of the signature is a page.
-  std::ofstream(Path("fala.html")) << "<title>Formatos</title><p>O cabe\xC3\xA7alho %PDF-1.7 abre um PDF.</p>";
+  std::ofstream(Path("fala.html")) << "<title>Formatos</title><p>O cabe\xC3\xA7" "alho %PDF-1.7 abre um PDF.</p>";
   EXPECT_TRUE(navelo::FetchPage(Path("fala.html")).ok);
 }
 
