@@ -144,7 +144,11 @@ PageResult PdfResult(const std::string& address, std::string_view body, const st
       result.failure = reading.outcome == PdfOutcome::kNeedsPassword ? kPdfNeedsPassword : kPdfWrongPassword;
       result.lockedPdf = std::string(body);
       break;
-    case PdfOutcome::kBroken: result.failure = kPdfBroken; break;
+    case PdfOutcome::kBroken:
+      // The desktop's viewer may still make something of it: Ctrl+Enter opens it there.
+      result.failure = kPdfBroken;
+      result.notText = true;
+      break;
   }
   return result;
 }
