@@ -19,7 +19,7 @@ PACKAGES=(
   # desktop integration used at run time
   xdg-utils
   # navelo: the browser engine for pages drawn by scripts, PDF reading, recognition of scanned pages
-  chromium-headless-shell libpoppler-glib-dev libtesseract-dev tesseract-ocr-por
+  chromium-headless-shell libpoppler-glib-dev libpoppler-cpp-dev libtesseract-dev tesseract-ocr-por
   # tests: encrypted PDFs are made with qpdf
   qpdf
   # the manual pages and the guide (cmark: the guide's HTML), the Debian package and its check

@@ -2,8 +2,6 @@
 // commands on the engine's descriptor 3, its replies and events on descriptor 4.
 #include "navelo/engine.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -182,18 +180,17 @@ std::string Start(const net::HttpWait& wait, std::string& cause) {
     return std::string("Esta p\xe1gina precisa de JavaScript, e o motor de navegador n\xe3o est\xe1 instalado. ") +
            kEngineMissing;
   }
-  char profile[] = "/tmp/navelo-engine-XXXXXX";
-  if (!::mkdtemp(profile)) {
+  Engine.profile = platform::MakePrivateDirectory("navelo-engine-");
+  if (Engine.profile.empty()) {
     cause = "engine: no profile directory";
     return "N\xe3o consegui iniciar o motor de navegador.";
   }
-  Engine.profile = profile;
   std::vector<std::string> arguments = {"--remote-debugging-pipe", "--enable-logging=stderr", "--log-level=3",
                                         "--user-data-dir=" + Engine.profile, "--no-first-run",
                                         "--disable-background-networking", "--disable-extensions",
                                         "--mute-audio", "--hide-scrollbars"};
   // The engine's sandbox cannot start as root; everyone else keeps it.
-  if (::geteuid() == 0) arguments.push_back("--no-sandbox");
+  if (platform::RunningAsRoot()) arguments.push_back("--no-sandbox");
   arguments.push_back("about:blank");
   Engine.process = platform::StartPipedProcess(program, arguments);
   if (Engine.process.pid <= 0) {
@@ -312,6 +309,12 @@ PageResult FetchThroughEngine(const std::string& address, const net::HttpWait& w
   }
   if (navigated->contains("error") || !navigated->value("errorText", "").empty()) {
     const std::string error = navigated->contains("error") ? navigated->dump() : navigated->value("errorText", "");
+    if (error.find("ERR_ABORTED") != std::string::npos) {
+      // A download (a PDF, a file), which the engine refuses: fetched and read as always.
+      PageResult other = Failure("", target, "engine: " + error);
+      other.notText = true;
+      return other;
+    }
     const bool noServer = error.find("CONNECTION") != std::string::npos || error.find("NAME_NOT") != std::string::npos;
     return Failure(FailureText(noServer ? net::HttpError::kConnect : net::HttpError::kOther, 0), target, "engine: " + error);
   }

@@ -2,16 +2,21 @@
 
 #include <glib.h>
 #include <poppler.h>
+#include <cpp/poppler-document.h>  // poppler-glib has a header of the same name
+#include <cpp/poppler-global.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "navelo/decode.h"
 #include "navelo/pdf_ocr.h"
+#include "platform/text_encoding.h"
 
 namespace navelo {
 
@@ -202,6 +207,37 @@ void CollectText(PopplerStructureElementIter* iter, std::string& text) {
   } while (poppler_structure_element_iter_next(iter));
 }
 
+// poppler's messages ("Incorrect password") would go to the console's terminal.
+void Quiet(const std::string&, void*) {}
+
+// The bytes of the password (typed in Windows-1252) that open the file: as typed (older
+// files take Latin-1) or in UTF-8 (AES-256 files); nullopt when neither does.
+std::optional<std::string> PasswordThatOpens(const std::string& data, const std::string& typed) {
+  poppler::set_debug_error_function(Quiet, nullptr);
+  for (const std::string& form : {typed, platform::Cp1252ToUtf8(typed)}) {
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size()), form, form));
+    if (document && !document->is_locked()) return form;
+  }
+  return std::nullopt;
+}
+
+// poppler-glib takes a UTF-8 password and hands poppler its Latin-1 form: these bytes, each
+// written as the Latin-1 character it is, come through unchanged.
+std::string AsLatin1InUtf8(const std::string& bytes) {
+  std::string text;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      text += c;
+    } else {
+      text += static_cast<char>(0xC0 | (b >> 6));
+      text += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return text;
+}
+
 bool Inline(PopplerStructureElementKind kind) {
   switch (kind) {
     case POPPLER_STRUCTURE_ELEMENT_CONTENT:
@@ -374,10 +410,30 @@ std::vector<SourceBlock> BlocksOfLines(const std::vector<PageLine>& lines, doubl
 PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std::string& password,
                    const net::HttpWait& wait) {
   PdfReading reading;
-  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    reading.cause = "poppler: too large";
+    return reading;
+  }
+  std::string data(bytes);  // poppler_document_new_from_data reads it in place: it outlives the document
+  // poppler-glib 22.12 crashes when a password does not open the file (its second try with
+  // the text as typed finds the file's stream gone): the password is tried with poppler's C++
+  // interface first, and poppler-glib gets only one that opens it.
+  std::string glibPassword;
+  if (!password.empty()) {
+    const std::optional<std::string> opening = PasswordThatOpens(data, password);
+    if (!opening) {
+      reading.outcome = PdfOutcome::kWrongPassword;
+      reading.cause = "poppler: the password does not open the file";
+      return reading;
+    }
+    glibPassword = AsLatin1InUtf8(*opening);
+  }
   GError* error = nullptr;
-  DocumentHandle pdf(poppler_document_new_from_bytes(data, password.empty() ? nullptr : password.c_str(), &error));
-  g_bytes_unref(data);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"  // _from_bytes has the same fault
+  DocumentHandle pdf(poppler_document_new_from_data(data.data(), static_cast<int>(data.size()),
+                                                    password.empty() ? nullptr : glibPassword.c_str(), &error));
+#pragma GCC diagnostic pop
   if (!pdf) {
     const bool encrypted = error && error->domain == POPPLER_ERROR && error->code == POPPLER_ERROR_ENCRYPTED;
     reading.outcome = !encrypted ? PdfOutcome::kBroken : password.empty() ? PdfOutcome::kNeedsPassword : PdfOutcome::kWrongPassword;

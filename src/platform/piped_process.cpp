@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <chrono>
 #include <thread>
@@ -131,6 +132,14 @@ void EndPipedProcess(PipedProcess& child, int graceMs) {
   ::kill(-child.pid, SIGKILL);
   if (ended == 0) ::waitpid(child.pid, &status, 0);
   child.pid = 0;
+}
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+std::string MakePrivateDirectory(const std::string& prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/" + prefix + "XXXXXX";
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 }  // namespace platform

@@ -31,4 +31,10 @@ int ReadFromChild(const PipedProcess& child, std::string& buffer, int timeoutMs)
 // process group and collects it. The child is reset to not running.
 void EndPipedProcess(PipedProcess& child, int graceMs);
 
+// True when we run as root (a browser engine's sandbox cannot start then).
+bool RunningAsRoot();
+// A new directory only we can read, under the temporary directory, its name starting with
+// prefix (native text); empty when it could not be made.
+std::string MakePrivateDirectory(const std::string& prefix);
+
 }  // namespace platform

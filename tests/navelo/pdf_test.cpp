@@ -184,6 +184,15 @@ TEST_F(PdfTest, EncryptedBrokenAndCutShortFilesAreToldOrReadAsFarAsTheyGo) {
   EXPECT_TRUE(navelo::UnlockPdf(asked, "segredo")) << asked.failure;
   EXPECT_EQ(asked.document.title, "Relat\xf3rio 2025");
 
+  // A password with accents (typed in the program's Windows-1252; AES-256 files take UTF-8).
+  ASSERT_EQ(std::system(("qpdf --warning-exit-0 --encrypt 'cora\xC3\xA7\xC3\xA3o' dono 256 -- " + Path("simples.pdf") +
+                         " " + Path("acento.pdf") + " 2>/dev/null").c_str()),
+            0);
+  navelo::PageResult accented = navelo::FetchPage(Path("acento.pdf"));
+  ASSERT_FALSE(accented.lockedPdf.empty());
+  EXPECT_FALSE(navelo::UnlockPdf(accented, "coracao"));
+  EXPECT_TRUE(navelo::UnlockPdf(accented, "cora\xe7\xe3o")) << accented.failure;
+
   // Cut short: read as far as it goes and told, or told broken; never a crash.
   const std::string whole = ReadBytes(Path("simples.pdf"));
   for (size_t keep : {whole.size() * 3 / 4, whole.size() / 2, whole.size() / 10, size_t{9}}) {

@@ -379,9 +379,6 @@ TEST_F(ReaderTest, FormKeysReachTickChooseAndSendAndBackKeepsTheValues) {
   EXPECT_FALSE(fields[4].checked);
 }
 
-}  // namespace
-}  // namespace editor_testing
-
 // A PDF that asks for its password: asked with the field editor, no letter shown or said,
 // asked again after a wrong one, then the document read; the password nowhere in the log.
 TEST_F(ReaderTest, ALockedPdfAsksForItsPasswordWithoutEchoAndOpens) {
@@ -403,7 +400,7 @@ TEST_F(ReaderTest, ALockedPdfAsksForItsPasswordWithoutEchoAndOpens) {
   Then([&] { masked = PageRow(25); });
   Type("\r");
   const Strings said = Read("trancado.pdf");
-  EXPECT_EQ(prompt.substr(0, 14), "Senha do PDF: ");
+  EXPECT_EQ(prompt, "Senha do PDF:");  // the field empty again after the wrong one
   EXPECT_EQ(masked, "Senha do PDF: ******");
   ASSERT_GE(said.size(), 4u);
   EXPECT_EQ(said[0], "Este PDF \xe9 protegido por senha. Digite a senha.");
@@ -415,3 +412,6 @@ TEST_F(ReaderTest, ALockedPdfAsksForItsPasswordWithoutEchoAndOpens) {
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_EQ(logged.find("chave7"), std::string::npos);
 }
+
+}  // namespace
+}  // namespace editor_testing
