@@ -111,6 +111,8 @@ PdfReading RecognisePdf(const std::string& address, _PopplerDocument* pdf, Docum
   // Quiet: tesseract writes its notes to standard error, which is our console.
   TessBaseAPISetVariable(api, "debug_file", "/dev/null");
   const bool ready = api && TessBaseAPIInit3(api, nullptr, "por") == 0;
+  // Scanned letters are dark on light: the search for inverted text would double the time.
+  if (ready) TessBaseAPISetVariable(api, "tessedit_do_invert", "0");
   if (!ready) {
     if (api) TessBaseAPIDelete(api);
     std::string first = opening.substr(0, opening.find(" O texto foi reconhecido"));
