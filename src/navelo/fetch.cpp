@@ -146,7 +146,7 @@ PageResult PdfResult(const std::string& address, std::string_view body, const st
       break;
     case PdfOutcome::kBroken:
       // The desktop's viewer may still make something of it: Ctrl+Enter opens it there.
-      result.failure = kPdfBroken;
+      result.failure = std::string(kPdfBroken) + " Aperte Control-Enter para abri-lo no leitor de PDF do computador.";
       result.notText = true;
       break;
   }

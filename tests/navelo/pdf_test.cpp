@@ -207,7 +207,8 @@ TEST_F(PdfTest, EncryptedBrokenAndCutShortFilesAreToldOrReadAsFarAsTheyGo) {
   std::ofstream(Path("lixo.pdf"), std::ios::binary) << "%PDF-1.7\n\x01\x02 nada aqui";
   const navelo::PageResult broken = navelo::FetchPage(Path("lixo.pdf"));
   EXPECT_FALSE(broken.ok);
-  EXPECT_EQ(broken.failure, navelo::kPdfBroken);
+  EXPECT_EQ(broken.failure.find(navelo::kPdfBroken), 0u) << broken.failure;
+  EXPECT_TRUE(broken.notText) << "Ctrl+Enter opens it in the desktop's viewer";
   // A page that only speaks of the signature is a page.
   std::ofstream(Path("fala.html")) << "<title>Formatos</title><p>O cabe\xC3\xA7" "alho %PDF-1.7 abre um PDF.</p>";
   EXPECT_TRUE(navelo::FetchPage(Path("fala.html")).ok);

@@ -210,7 +210,8 @@ TEST_F(ReaderTest, AFailedLinkIsToldAndThePageStays) {
     Char(8);     // the history holds nothing: the failures left no page behind
   });
   EXPECT_EQ(said, (Strings{"Gatos", "a segunda", "uma que falta", "Arquivo n\xe3o encontrado.", "o manual",
-                           "Este arquivo PDF est\xe1 danificado ou incompleto e n\xe3o p\xf4" "de ser lido.",
+                           "Este arquivo PDF est\xe1 danificado ou incompleto e n\xe3o p\xf4" "de ser lido. Aperte Control-Enter "
+                           "para abri-lo no leitor de PDF do computador.",
                            "N\xe3o h\xe1 p\xe1gina anterior."}));
   EXPECT_EQ(status, "Arquivo n\xe3o encontrado.");
   EXPECT_EQ(PageRow(1), " In\xed" "cio");
