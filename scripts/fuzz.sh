@@ -17,6 +17,15 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "tests/fuzz/seeds/${name#fuzz_}" ] && seeds=("tests/fuzz/seeds/${name#fuzz_}")
+  # The page reader also starts from real pages when ../shared/pages is beside the clone (they
+  # stay out of the repository; compressed ones are unpacked into the build tree).
+  if [ "$name" = fuzz_navelo_page ] && [ -d ../shared/pages ]; then
+    real=build-fuzz/real-pages
+    mkdir -p "$real"
+    for page in ../shared/pages/*.html ../shared/pages/*/*.html; do cp "$page" "$real/"; done
+    for page in ../shared/pages/*/*.html.gz; do gzip -dc "$page" > "$real/$(basename "$page" .gz)"; done
+    seeds+=("$real")
+  fi
   echo "fuzzing $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" "${seeds[@]}"
 done

@@ -136,6 +136,7 @@ void BM_LineKeyToFirstUnit(benchmark::State& state) {
   SetUpSpeech();
   navelo::Reader = navelo::ReaderState{};
   navelo::Reader.document = navelo::PageFromBody("https://gatos.example/", "text/html", Article(64 * 1024)).document;
+  navelo::ToConsoleText(navelo::Reader.document);
   navelo::DrawScreen();
   for (auto _ : state) {
     if (navelo::Reader.line + 1 >= static_cast<int>(navelo::Reader.document.lines.size())) navelo::Reader.line = 0;

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "navelo/article_signs.h"
+#include "navelo/decode.h"
+#include "navelo/metadata.h"
+
 namespace navelo {
 namespace {
 
-constexpr int kMinScoredLength = 25;     // a shorter paragraph is a caption, a label, a date
-constexpr int kContentLength = 140;      // a paragraph of this many characters is the article's text
-constexpr double kReadableEnough = 20;   // sum of sqrt(length - 140) over such paragraphs
-constexpr int kScoredAncestors = 5;
-constexpr size_t kAlternatives = 4;     // candidates after the best one that may share its ancestor
-constexpr size_t kMinAlternatives = 3;
-constexpr int kHeadingLookBack = 60;
-constexpr long kMinMainText = 500;      // characters outside links in a main element read as an article     // blocks searched above the article for its heading
+constexpr const ArticleFigures& kFigures = kArticleFigures;
+constexpr int kContentLength = kFigures.contentLength;
 
 struct BlockFigures {
   int text = 0;   // characters, a list item's bullet left out
@@ -43,10 +41,13 @@ BlockFigures FiguresOf(const SourceBlock& block) {
     const size_t blank = block.text.find(' ');
     if (blank != std::string::npos && blank < 12) start = blank + 1;
   }
-  figures.text = static_cast<int>(block.text.size() - std::min(start, block.text.size()));
-  for (const LinkRange& range : block.links) figures.links += static_cast<int>(range.end - range.start);
+  const std::string_view text(block.text);
+  figures.text = static_cast<int>(CodePoints(text.substr(std::min(start, text.size()))));
+  for (const LinkRange& range : block.links) figures.links += static_cast<int>(CodePoints(text.substr(range.start, range.end - range.start)));
   figures.links = std::min(figures.links, figures.text);
-  figures.commas = static_cast<int>(std::count(block.text.begin(), block.text.end(), ','));
+  // Commas, the full-width one of Chinese and Japanese text too.
+  figures.commas = static_cast<int>(std::count(text.begin(), text.end(), ','));
+  for (size_t at = text.find("\xef\xbc\x8c"); at != std::string_view::npos; at = text.find("\xef\xbc\x8c", at + 3)) ++figures.commas;
   return figures;
 }
 
@@ -63,7 +64,7 @@ int TagScore(ContainerTag tag) {
 
 // Never the article's text, whatever it holds.
 bool ClutterContainer(const Container& container) {
-  return container.clutter || container.classWeight < 0 || container.tag == ContainerTag::kNav ||
+  return container.clutter || container.tag == ContainerTag::kNav ||
          container.tag == ContainerTag::kAside || container.tag == ContainerTag::kFooter ||
          container.tag == ContainerTag::kHeader || container.tag == ContainerTag::kForm;
 }
@@ -77,19 +78,30 @@ bool Inside(const std::vector<Container>& containers, int c, int ancestor) {
   return false;
 }
 
-std::string LowerText(std::string text) {
+std::string LowerText(std::string text) {  // UTF-8: only A-Z change
   for (char& c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) c = static_cast<char>(b + 32);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
   return text;
 }
 
 class ArticleFinder {
  public:
-  explicit ArticleFinder(WalkedPage& page) : page_(page), blocks_(page.blocks), containers_(page.containers) {}
+  explicit ArticleFinder(WalkedPage& page)
+      : page_(page), blocks_(page.blocks), containers_(page.containers), metadata_(ReadArticleMetadata(page.jsonLd)) {
+    for (const std::string* title : {&page.title, &page.ogTitle, &metadata_.headline}) {
+      if (!title->empty()) titles_.push_back(LowerText(*title));
+    }
+  }
 
   ArticleBounds Find() {
+    ArticleBounds found = FindInBlocks();
+    if (found.first < 0) found = FromMetadata();
+    return found;
+  }
+
+ private:
+  ArticleBounds FindInBlocks() {
     if (blocks_.empty()) return {};
     Measure();
     const int scope = Scope();
@@ -101,14 +113,90 @@ class ArticleFinder {
     if (top < 0 || !ReadableEnough(chosen)) {
       // No paragraphs long enough for an article of its own: a main or article element that
       // holds most of the page is the article all the same (a product page, a short notice).
-      if (scope == 0 || OwnText(scope) < kMinMainText) return {};
+      if (scope == 0 || OwnText(scope) < kFigures.minMainText) return {};
       std::fill(chosen.begin(), chosen.end(), false);
       ChooseRange(scope, scope, chosen);
     }
+    CutAtArticleEnd(chosen);
     return Bounds(chosen);
   }
 
- private:
+  // A page whose blocks hold no article but whose metadata does (drawn by scripts, or its text
+  // cut into pieces too small to score): the metadata's article, headline and paragraphs, after
+  // the page's own blocks.
+  ArticleBounds FromMetadata() {
+    if (CodePoints(metadata_.articleBody) < kFigures.minMetadataBody) return {};
+    for (SourceBlock& block : blocks_) block.inArticle = false;
+    const int first = static_cast<int>(blocks_.size());
+    const auto add = [&](BlockKind kind, int level, std::string text) {
+      SourceBlock block;
+      block.kind = kind;
+      block.level = level;
+      block.container = 0;
+      block.inArticle = true;
+      page_.shownCharacters += CodePoints(text);
+      block.text = std::move(text);
+      blocks_.push_back(std::move(block));
+    };
+    if (!metadata_.headline.empty()) add(BlockKind::kHeading, 1, metadata_.headline);
+    size_t at = 0;
+    while (at < metadata_.articleBody.size()) {
+      size_t end = metadata_.articleBody.find('\n', at);
+      if (end == std::string::npos) end = metadata_.articleBody.size();
+      add(BlockKind::kParagraph, 0, metadata_.articleBody.substr(at, end - at));
+      at = end + 1;
+    }
+    page_.containers[0].endBlock = static_cast<int>(blocks_.size());
+    return {first, static_cast<int>(blocks_.size()) - 1};
+  }
+
+  // Past the article's first paragraph, a heading that says something else begins (comments,
+  // related stories, "leia tamb\xe9m"), or a line that says only that: in the element that holds
+  // the article's own paragraphs it ends the article; in an element of its own (a related box
+  // inside the text) it leaves that element out, and the article goes on after it.
+  void CutAtArticleEnd(std::vector<bool>& chosen) const {
+    const auto first = std::find(chosen.begin(), chosen.end(), true);
+    if (first == chosen.end()) return;
+    const auto last = std::find(chosen.rbegin(), chosen.rend(), true);
+    const size_t from = static_cast<size_t>(first - chosen.begin());
+    const size_t to = chosen.size() - static_cast<size_t>(last - chosen.rbegin());
+    std::vector<int> textContainers;  // those that hold the article's paragraphs so far
+    for (size_t b = from; b < to; ++b) {
+      const SourceBlock& block = blocks_[b];
+      const BlockFigures& f = blockFigures_[b];
+      // Headings of boxes the article passes over (an aside of most read stories between its
+      // gallery and its text) end nothing.
+      const bool marker = !textContainers.empty() && !BlockUnlikely(b) &&
+                          (block.kind == BlockKind::kHeading ? EndsArticle(block.text, false)
+                                                             : block.kind == BlockKind::kParagraph && EndsArticle(block.text, true));
+      if (marker) {
+        const int c = std::max(0, block.container);
+        if (std::find(textContainers.begin(), textContainers.end(), c) != textContainers.end()) {
+          // A heading the article goes on after ("Recommended settings" in a how-to) is its own.
+          if (ContentParagraphsIn(c, b + 1, chosen) >= kFigures.textAfterEnd) continue;
+          std::fill(chosen.begin() + static_cast<long>(b), chosen.end(), false);
+          return;
+        }
+        const size_t end = std::max(b + 1, static_cast<size_t>(containers_[static_cast<size_t>(c)].endBlock));
+        std::fill(chosen.begin() + static_cast<long>(b), chosen.begin() + static_cast<long>(std::min(end, chosen.size())), false);
+        b = end - 1;
+        continue;
+      }
+      if (chosen[b] && IsParagraph(block) && f.text - f.links >= kContentLength) textContainers.push_back(std::max(0, block.container));
+    }
+  }
+
+  // Chosen paragraphs of the article's length from block from on that stand right in container c.
+  int ContentParagraphsIn(int c, size_t from, const std::vector<bool>& chosen) const {
+    int count = 0;
+    const size_t end = static_cast<size_t>(containers_[static_cast<size_t>(c)].endBlock);
+    for (size_t b = from; b < end && b < chosen.size(); ++b) {
+      const BlockFigures& f = blockFigures_[b];
+      count += chosen[b] && blocks_[b].container == c && IsParagraph(blocks_[b]) && f.text - f.links >= kContentLength;
+    }
+    return count;
+  }
+
   void Measure() {
     blockFigures_.resize(blocks_.size());
     figures_.assign(containers_.size(), ContainerFigures{});
@@ -177,10 +265,10 @@ class ArticleFinder {
     for (int b = bounds.firstBlock; b < bounds.endBlock; ++b) {
       const size_t index = static_cast<size_t>(b);
       const BlockFigures& f = blockFigures_[index];
-      if (!IsParagraph(blocks_[index]) || f.text - f.links < kMinScoredLength || BlockUnlikely(index)) continue;
+      if (!IsParagraph(blocks_[index]) || f.text - f.links < kFigures.minScoredLength || BlockUnlikely(index)) continue;
       const double score = 1 + f.commas + std::min(3, (f.text - f.links) / 100);
       int c = std::max(0, blocks_[index].container);
-      for (int level = 0; level < kScoredAncestors && c >= 0; ++level) {
+      for (int level = 0; level < kFigures.scoredAncestors && c >= 0; ++level) {
         Touch(c);
         const double divider = level == 0 ? 1 : level == 1 ? 2 : level * 3;
         figures_[static_cast<size_t>(c)].score += score / divider;
@@ -203,16 +291,16 @@ class ArticleFinder {
       }
     }
     const auto byScore = [&](int a, int b) { return figures_[static_cast<size_t>(a)].score > figures_[static_cast<size_t>(b)].score; };
-    const size_t count = std::min<size_t>(best.size(), kAlternatives);
+    const size_t count = std::min<size_t>(best.size(), kFigures.alternatives);
     std::partial_sort(best.begin(), best.begin() + static_cast<long>(count), best.end(), byScore);
     best.resize(count);
     const double topScore = figures_[static_cast<size_t>(top)].score;
-    std::erase_if(best, [&](int c) { return figures_[static_cast<size_t>(c)].score < 0.75 * topScore; });
-    if (best.size() < kMinAlternatives) return top;
+    std::erase_if(best, [&](int c) { return figures_[static_cast<size_t>(c)].score < kFigures.alternativeShare * topScore; });
+    if (best.size() < kFigures.minAlternatives) return top;
     for (int parent = containers_[static_cast<size_t>(top)].parent; parent >= 0 && Inside(containers_, parent, scope);
          parent = containers_[static_cast<size_t>(parent)].parent) {
       const auto holds = std::count_if(best.begin(), best.end(), [&](int c) { return Inside(containers_, c, parent); });
-      if (static_cast<size_t>(holds) >= kMinAlternatives) return parent;
+      if (static_cast<size_t>(holds) >= kFigures.minAlternatives) return parent;
     }
     return top;
   }
@@ -276,7 +364,9 @@ class ArticleFinder {
       const BlockFigures& f = blockFigures_[index];
       // A heading or a short line that is mostly a link ("Leia mais: ...") is not the article's text.
       const bool mostlyLink = blocks_[index].kind != BlockKind::kPreformatted && f.links * 2 > f.text && f.text - f.links < 100;
-      if (depth == 0 && !mostlyLink && blocks_[index].classWeight >= 0) chosen[index] = true;
+      const bool invitation = f.links > 0 && f.text < kFigures.maxInvitationLength && AsksToSubscribe(blocks_[index].text);
+      const bool byline = blocks_[index].kind == BlockKind::kParagraph && IsByline(blocks_[index].text);
+      if (depth == 0 && !mostlyLink && !invitation && !byline && blocks_[index].classWeight >= 0) chosen[index] = true;
     }
   }
 
@@ -285,13 +375,14 @@ class ArticleFinder {
     const int parent = containers_[static_cast<size_t>(top)].parent;
     if (top == scope || parent < 0) return;
     const double topScore = figures_[static_cast<size_t>(top)].score;
-    const double enough = std::max(10.0, topScore * 0.2);
+    const double enough = std::max(kFigures.minSiblingScore, topScore * kFigures.siblingShare);
     for (size_t c = static_cast<size_t>(parent) + 1; c < containers_.size(); ++c) {
       if (containers_[c].firstBlock >= containers_[static_cast<size_t>(parent)].endBlock) break;
       if (containers_[c].parent != parent || static_cast<int>(c) == top) continue;
       if (figures_[c].unlikely || !figures_[c].scored || figures_[c].score < enough) continue;
       ChooseRange(static_cast<int>(c), static_cast<int>(c), chosen);
     }
+    JoinParts(top, scope, chosen);
     // Paragraphs that stand right in the parent.
     const Container& bounds = containers_[static_cast<size_t>(parent)];
     for (int b = bounds.firstBlock; b < bounds.endBlock; ++b) {
@@ -307,18 +398,40 @@ class ArticleFinder {
     }
   }
 
+  // An article cut into parts the page's template repeats (sections of one class, with a
+  // figure or a quote between them): elements of the class of the candidate, or of one of its
+  // next ancestors, that hold paragraphs of the article's length join it.
+  void JoinParts(int top, int scope, std::vector<bool>& chosen) {
+    int level = top;
+    for (int up = 0; up < kFigures.joinedAncestors && level >= 0 && level != scope; ++up) {
+      const Container& part = containers_[static_cast<size_t>(level)];
+      if (part.classKey != 0) {
+        for (size_t c = 1; c < containers_.size(); ++c) {
+          const Container& other = containers_[c];
+          if (static_cast<int>(c) == level || other.classKey != part.classKey || other.tag != part.tag) continue;
+          if (figures_[c].unlikely || figures_[c].paragraphs == 0 || !Inside(containers_, static_cast<int>(c), scope)) continue;
+          if (Inside(containers_, static_cast<int>(c), level) || Inside(containers_, level, static_cast<int>(c))) continue;
+          ChooseRange(static_cast<int>(c), static_cast<int>(c), chosen);
+        }
+      }
+      level = part.parent;
+    }
+  }
+
   bool ReadableEnough(const std::vector<bool>& chosen) const {
     double sum = 0;
     for (size_t b = 0; b < blocks_.size(); ++b) {
       const int own = blockFigures_[b].text - blockFigures_[b].links;
       if (chosen[b] && IsParagraph(blocks_[b]) && own >= kContentLength) sum += std::sqrt(own - kContentLength);
     }
-    return sum >= kReadableEnough;
+    return sum >= kFigures.readableEnough;
   }
 
+  // The heading is the page's title, its og:title or its metadata's headline, or part of one.
   bool NamesThePage(const SourceBlock& block) const {
-    if (block.text.size() < 10 || page_.title.empty()) return false;
-    return LowerText(page_.title).find(LowerText(block.text)) != std::string::npos;
+    if (block.text.size() < 10) return false;
+    const std::string text = LowerText(block.text);
+    return std::any_of(titles_.begin(), titles_.end(), [&](const std::string& title) { return title.find(text) != std::string::npos; });
   }
 
   ArticleBounds Bounds(std::vector<bool>& chosen) {
@@ -327,6 +440,10 @@ class ArticleFinder {
       if (!chosen[b]) continue;
       if (first < 0) first = static_cast<int>(b);
       last = static_cast<int>(b);
+    }
+    if (first < 0) {  // every block of the candidate was cleaned away: no article, the page opens at its top
+      for (SourceBlock& block : blocks_) block.inArticle = false;
+      return {};
     }
     // The first text paragraph: a heading of the article stands before it.
     int firstText = first;
@@ -342,7 +459,7 @@ class ArticleFinder {
       const SourceBlock& block = blocks_[static_cast<size_t>(b)];
       if (block.kind == BlockKind::kHeading && block.level == 1) heading = b;
     }
-    for (int b = first - 1; heading < 0 && b >= std::max(0, first - kHeadingLookBack); --b) {
+    for (int b = first - 1; heading < 0 && b >= std::max(0, first - kFigures.headingLookBack); --b) {
       const SourceBlock& block = blocks_[static_cast<size_t>(b)];
       if (block.kind == BlockKind::kHeading && (block.level == 1 || NamesThePage(block))) heading = b;
       const BlockFigures& f = blockFigures_[static_cast<size_t>(b)];
@@ -362,6 +479,8 @@ class ArticleFinder {
   const std::vector<Container>& containers_;
   std::vector<BlockFigures> blockFigures_;
   std::vector<ContainerFigures> figures_;
+  ArticleMetadata metadata_;
+  std::vector<std::string> titles_;  // lower case
 };
 
 }  // namespace

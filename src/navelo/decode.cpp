@@ -205,41 +205,56 @@ char AsciiShown(char c) {
   return (b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7F ? ' ' : c;
 }
 
-}  // namespace
-
-std::string PageText(std::string_view utf8) {
-  // Most text of a page is ASCII and needs no converter.
-  size_t firstHigh = 0;
-  while (firstHigh < utf8.size() && static_cast<unsigned char>(utf8[firstHigh]) < 0x80) ++firstHigh;
-  std::string ascii;
-  ascii.reserve(utf8.size());
-  for (size_t i = 0; i < firstHigh; ++i) ascii += AsciiShown(utf8[i]);
-  if (firstHigh == utf8.size()) return ascii;
-  // The rest: stand-ins put in, then one conversion by the platform's converter.
-  std::string prepared = std::move(ascii);
-  for (size_t i = firstHigh; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      prepared += AsciiShown(utf8[i++]);
+// Page text well-formed as UTF-8, invisible characters dropped, control characters and wide
+// spaces blanks; forCodePage: the other look-alikes Windows-1252 lacks put in too, and a no-break
+// space kept (it is the code page's own), else a no-break space is a blank and letters stay.
+std::string CleanedText(std::string_view utf8, bool forCodePage) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      out += AsciiShown(utf8[i++]);
       continue;
     }
     const size_t length = SequenceLength(utf8, i);
     if (length == 0) {  // not UTF-8 after all
-      prepared += '?';
+      out += '?';
       ++i;
       continue;
     }
     const std::string_view sequence = utf8.substr(i, length);
-    if (const char* shown = LookAlike(sequence)) {
-      prepared += shown;
+    const char* shown = LookAlike(sequence);
+    if (!forCodePage && sequence == "\xc2\xa0") {
+      out += ' ';
+    } else if (shown && (forCodePage || *shown == '\0' || *shown == ' ')) {
+      out += shown;
     } else {
-      prepared.append(sequence);
+      out.append(sequence);
     }
     i += length;
   }
-  return platform::Utf8ToCp1252(prepared);
+  return out;
 }
 
+}  // namespace
+
+std::string PageText(std::string_view utf8) { return platform::Utf8ToCp1252(CleanedText(utf8, true)); }
+
+std::string PageTextUtf8(std::string_view utf8) { return CleanedText(utf8, false); }
+
+size_t CodePoints(std::string_view utf8) {
+  // Bytes that are not continuation bytes (10xxxxxx), eight at a time.
+  size_t count = 0;
+  size_t i = 0;
+  for (; i + 8 <= utf8.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, utf8.data() + i, 8);
+    const uint64_t continuation = word & ~(word << 1) & 0x8080808080808080ull;
+    count += 8 - static_cast<size_t>(__builtin_popcountll(continuation));
+  }
+  for (; i < utf8.size(); ++i) count += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+  return count;
+}
 
 size_t FirstMalformedUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {

@@ -38,6 +38,12 @@ DecodedBody DecodeBody(std::string_view body, std::string_view contentType, bool
 // the minus sign "-", the arrow "->"), control characters a blank, any other character "?".
 std::string PageText(std::string_view utf8);
 
+// Text of a page (well-formed UTF-8) as navelo holds it, still UTF-8 with every letter kept:
+// invisible characters go, wide and no-break spaces become a blank, control characters a blank.
+std::string PageTextUtf8(std::string_view utf8);
+// Characters of well-formed UTF-8 text (its columns on a row).
+size_t CodePoints(std::string_view utf8);
+
 // Whether text starts with prefix, A-Z taken as a-z (prefix is lower case: "http://").
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 

@@ -1,47 +1,15 @@
-// A page from its text: walked, its article found, laid out; and the documents made of plain
-// text and of messages.
+// The documents made of plain text and of messages, and what every document answers: its
+// rows of the article, where reading goes, its title, its Windows-1252 form for the console.
 #include "navelo/document.h"
 
 #include <algorithm>
 
-#include "navelo/article.h"
 #include "navelo/decode.h"
-#include "navelo/walk.h"
 #include "net/http.h"
+#include "platform/text_encoding.h"
 
 namespace navelo {
 namespace {
-
-// A page that shows less text than this and runs scripts is drawn by them.
-constexpr size_t kScriptPageText = 100;
-// A page whose <noscript> asks for JavaScript, with less text than this, is drawn by scripts.
-constexpr size_t kNoscriptPageText = 300;
-
-const char kNeedsScript[] =
-    "Esta p\xe1gina precisa de JavaScript, que o Navelo n\xe3o executa. Tecle Ctrl+Enter para abri-la no navegador.";
-
-// Links whose text never reached a block cannot be reached: dropped, the rest renumbered.
-void DropUnreachableLinks(WalkedPage& page) {
-  std::vector<int> renumber(page.links.size(), -1);
-  for (const SourceBlock& block : page.blocks) {
-    for (const LinkRange& range : block.links) renumber[static_cast<size_t>(range.link)] = 0;
-  }
-  std::vector<Link> kept;
-  for (size_t i = 0; i < page.links.size(); ++i) {
-    if (renumber[i] < 0) continue;
-    renumber[i] = static_cast<int>(kept.size());
-    kept.push_back(std::move(page.links[i]));
-  }
-  page.links = std::move(kept);
-  for (SourceBlock& block : page.blocks) {
-    for (LinkRange& range : block.links) range.link = renumber[static_cast<size_t>(range.link)];
-  }
-}
-
-bool DrawnByScript(const WalkedPage& page) {
-  return (page.scripts > 0 && page.shownCharacters < kScriptPageText) ||
-         (page.noscriptNamesScript && page.shownCharacters < kNoscriptPageText);
-}
 
 // Blank-free text of a field's one-line view: line breaks as blanks.
 std::string OneLine(std::string text) {
@@ -111,48 +79,12 @@ int RowOfFragment(const Document& document, std::string_view address) {
 }
 
 std::string PageTitle(const Document& document) {
-  return document.title.empty() ? "P\xe1gina sem t\xedtulo" : document.title;
-}
-
-Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::string_view charset, bool scriptsRun) {
-  Document document;
-  document.address = std::string(address);
-  document.charset = std::string(charset);
-  // libxml2 stops at malformed UTF-8: such a text is repaired first (a decoded page never is).
-  std::string repaired;
-  std::string_view source = utf8;
-  if (FirstMalformedUtf8(utf8) != std::string_view::npos) {
-    repaired = RepairUtf8(utf8);
-    source = repaired;
-  }
-  WalkedPage page = WalkPage(source, AddressAsUrl(address));
-  const ArticleBounds article = FindArticle(page);
-  DropUnreachableLinks(page);
-  document.title = !page.title.empty() ? page.title : page.firstHeading;
-  document.source = std::move(page.blocks);
-  document.anchorBlocks = std::move(page.anchorBlocks);
-  document.articleFirstBlock = article.first;
-  document.articleLastBlock = article.last;
-  document.fromEngine = scriptsRun;
-  if (!scriptsRun && DrawnByScript(page)) {
-    // Told first; what the page shows without scripts (its <noscript>) is read after it.
-    document.needsScript = true;
-    SourceBlock notice;
-    notice.text = kNeedsScript;
-    document.source.insert(document.source.begin(), std::move(notice));
-    for (auto& [anchor, block] : document.anchorBlocks) ++block;
-    document.articleFirstBlock = document.articleLastBlock = -1;
-  }
-  document.links = std::move(page.links);
-  document.fields = std::move(page.fields);
-  document.forms = std::move(page.forms);
-  LayOut(document);
-  return document;
+  return document.title.empty() ? "P\xc3\xa1gina sem t\xc3\xadtulo" : document.title;
 }
 
 Document PlainTextDocument(std::string_view utf8, std::string_view address) {
   Document document;
-  const std::string text = PageText(utf8);
+  const std::string text = PageTextUtf8(utf8);
   SourceBlock current;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -182,12 +114,25 @@ Document MessageDocument(std::string_view title, const std::vector<std::string>&
   Document document;
   for (const std::string& paragraph : paragraphs) {
     SourceBlock block;
-    block.text = paragraph;
+    block.text = platform::Cp1252ToUtf8(paragraph);
     document.source.push_back(std::move(block));
   }
-  document.title = std::string(title);
+  document.title = platform::Cp1252ToUtf8(title);
   LayOut(document);
   return document;
+}
+
+void ToConsoleText(Document& document) {
+  if (!document.namesOnConsole) {
+    document.title = platform::Utf8ToCp1252(PageTitle(document));
+    for (Link& link : document.links) link.text = platform::Utf8ToCp1252(link.text);
+    document.namesOnConsole = true;
+  }
+  if (!document.rowsOnConsole) {
+    for (Line& line : document.lines) line.text = platform::Utf8ToCp1252(line.text);
+    for (Block& block : document.blocks) block.text = platform::Utf8ToCp1252(block.text);
+    document.rowsOnConsole = true;
+  }
 }
 
 }  // namespace navelo

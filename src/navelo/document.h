@@ -1,7 +1,8 @@
 // A page laid out for reading: its title, and its text as rows of at most 80 characters, made
 // of blocks (headings with their level, paragraphs, list items, table rows, preformatted text)
 // with the links and form fields that stand inside them, and the part of it that is the
-// page's article. All text is Windows-1252.
+// page's article. The page's text is UTF-8, every letter of it kept, until it reaches an edge
+// that needs another form (ToConsoleText); a field's shown and typed text is Windows-1252.
 //
 // A page goes through stages, one file each: its bytes are decoded (decode.h), walked into
 // blocks that remember their container (walk.h), its article is found (article.h), and the
@@ -86,6 +87,7 @@ struct Line {
   int block = -1;    // -1 for the empty rows between blocks
   std::vector<LinkSpan> links;
   std::vector<FieldSpan> fields;
+  bool continues = false;  // cut inside a word at the row's width: the next row goes on with it
 };
 
 struct Block {
@@ -143,6 +145,9 @@ struct Document {
   int articleFirstBlock = -1;  // the article's first and last source blocks, -1 when none
   int articleLastBlock = -1;
   std::map<std::string, int> anchorBlocks;  // id or name -> index into source
+  // Which text ToConsoleText made Windows-1252: the title and links once, the rows until the next LayOut.
+  bool namesOnConsole = false;
+  bool rowsOnConsole = false;
 };
 
 // A page from its UTF-8 source. address is where it came from (the base of relative links;
@@ -152,8 +157,13 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
                        bool scriptsRun = false);
 // A plain-text document: paragraphs at empty lines, wrapped like a page's.
 Document PlainTextDocument(std::string_view utf8, std::string_view address);
-// A document of the given paragraphs (messages, help), Windows-1252.
+// A document of the given paragraphs (messages, help), given in Windows-1252.
 Document MessageDocument(std::string_view title, const std::vector<std::string>& paragraphs);
+
+// The document as the 80 x 25 console shows and the Windows-1252 voices speak it: its title,
+// rows, blocks and links through the platform's one conversion to Windows-1252 (a character the
+// code page lacks stays one column wide). Again after each LayOut.
+void ToConsoleText(Document& document);
 
 // Lays the source blocks out in rows again (after a field changed): lines, blocks, the rows of
 // links, fields, anchors and of the article.
@@ -173,7 +183,7 @@ int NextReadingRow(const Document& document, int row, bool articleOnly);
 int OpeningRow(const Document& document, bool articleOnly);
 // The row an address's "#fragment" names in the document; -1 when it names none there.
 int RowOfFragment(const Document& document, std::string_view address);
-// The title, or "P\xe1gina sem t\xedtulo".
+// The title, or "P\xe1gina sem t\xedtulo" (in UTF-8 until ToConsoleText).
 std::string PageTitle(const Document& document);
 
 // The address a link's href leads to from a page at base: absolute, fragment kept. Empty

@@ -9,10 +9,13 @@
 namespace navelo {
 namespace {
 
-void WriteLine(std::FILE* stream, const std::string& text) {
-  const std::string utf8 = platform::Cp1252ToUtf8(text) + "\n";
+void WriteUtf8Line(std::FILE* stream, const std::string& utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
+  std::fputc('\n', stream);
 }
+
+// The program's own messages are Windows-1252.
+void WriteLine(std::FILE* stream, const std::string& text) { WriteUtf8Line(stream, platform::Cp1252ToUtf8(text)); }
 
 }  // namespace
 
@@ -24,11 +27,20 @@ int DumpPage(const std::string& address, bool wholePage) {
     return 1;
   }
   const Document& document = result.document;
-  WriteLine(stdout, PageTitle(document));
+  // The page's text is printed as the page wrote it, every letter kept.
+  WriteUtf8Line(stdout, PageTitle(document));
   const int anchor = RowOfFragment(document, address);
-  for (int row = anchor >= 0 ? anchor : OpeningRow(document, !wholePage); row >= 0;
-       row = NextReadingRow(document, row, !wholePage)) {
-    WriteLine(stdout, document.lines[static_cast<size_t>(row)].text);
+  // A word cut at a row's width (a long address, a line of Chinese) is printed whole.
+  std::string pending;
+  for (int row = anchor >= 0 ? anchor : OpeningRow(document, !wholePage); row >= 0;) {
+    const Line& line = document.lines[static_cast<size_t>(row)];
+    pending += line.text;
+    const int next = NextReadingRow(document, row, !wholePage);
+    if (!(line.continues && next == row + 1)) {
+      WriteUtf8Line(stdout, pending);
+      pending.clear();
+    }
+    row = next;
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

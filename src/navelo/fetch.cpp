@@ -11,6 +11,7 @@
 #include "navelo/engine.h"
 #include "navelo/pdf.h"
 #include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "net/http.h"
 
 namespace navelo {
@@ -162,7 +163,7 @@ PageResult DrawnByItsScripts(PageResult page) {
   if (!EngineInstalled()) {
     Document& document = page.document;
     if (!document.source.empty()) {
-      document.source.front().text += std::string(" ") + kEngineMissing;
+      document.source.front().text += platform::Cp1252ToUtf8(std::string(" ") + kEngineMissing);
       LayOut(document);
     }
     return page;

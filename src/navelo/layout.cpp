@@ -1,8 +1,11 @@
 // The last stage of reading a page: its blocks, with the fields' shown text put in their
-// places, wrapped into rows of at most 80 characters.
+// places, wrapped into rows of at most 80 characters. Text is UTF-8: a row's width and its
+// columns count characters, not bytes.
 #include <algorithm>
 
+#include "navelo/decode.h"
 #include "navelo/document.h"
+#include "platform/text_encoding.h"
 
 namespace navelo {
 namespace {
@@ -11,6 +14,15 @@ struct Range {
   size_t start;
   size_t length;
 };
+
+// Where the text is count characters after pos, end at the latest.
+size_t Advance(std::string_view text, size_t pos, size_t end, size_t count) {
+  for (; pos < end && count > 0; --count) {
+    ++pos;
+    while (pos < end && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+  }
+  return pos;
+}
 
 std::vector<Range> WrapRanges(std::string_view text, bool preformatted) {
   std::vector<Range> rows;
@@ -22,7 +34,7 @@ std::vector<Range> WrapRanges(std::string_view text, bool preformatted) {
     const size_t lineEnd = newline == std::string_view::npos ? n : newline;
     if (preformatted) {
       do {
-        const size_t length = std::min(width, lineEnd - pos);
+        const size_t length = Advance(text, pos, lineEnd, width) - pos;
         rows.push_back({pos, length});
         pos += length;
       } while (pos < lineEnd);
@@ -36,14 +48,15 @@ std::vector<Range> WrapRanges(std::string_view text, bool preformatted) {
         }
         size_t cut = lineEnd;
         size_t next = lineEnd;
-        if (lineEnd - pos > width) {
-          if (text[pos + width] == ' ') {
-            cut = pos + width;
+        const size_t limit = lineEnd - pos > width ? Advance(text, pos, lineEnd, width) : lineEnd;
+        if (limit < lineEnd) {
+          if (text[limit] == ' ') {
+            cut = limit;
             next = cut + 1;
           } else {
-            const size_t blank = text.substr(pos, width).find_last_of(' ');
+            const size_t blank = text.substr(pos, limit - pos).find_last_of(' ');
             if (blank == std::string_view::npos || blank == 0) {
-              cut = pos + width;  // a word longer than a row
+              cut = limit;  // a word longer than a row
               next = cut;
             } else {
               cut = pos + blank;
@@ -72,14 +85,14 @@ struct ComposedBlock {
 // The parts of the ranges (links or fields) that fall on a row, as its spans; the first row an
 // item reaches is where it stands.
 template <typename Span, typename Item>
-void PlaceOnRow(const std::vector<LinkRange>& ranges, const Range& row, int lineIndex, std::vector<Span>& spans,
-                std::vector<Item>& items) {
+void PlaceOnRow(std::string_view text, const std::vector<LinkRange>& ranges, const Range& row, int lineIndex,
+                std::vector<Span>& spans, std::vector<Item>& items) {
   for (const LinkRange& range : ranges) {
     const size_t from = std::max(range.start, row.start);
     const size_t to = std::min(range.end, row.start + row.length);
     if (from >= to) continue;
-    const int column = static_cast<int>(from - row.start) + 1;
-    spans.push_back({column, static_cast<int>(to - from), range.link});
+    const int column = static_cast<int>(CodePoints(text.substr(row.start, from - row.start))) + 1;
+    spans.push_back({column, static_cast<int>(CodePoints(text.substr(from, to - from))), range.link});
     Item& item = items[static_cast<size_t>(range.link)];
     if (item.line == -1) {
       item.line = lineIndex;
@@ -95,7 +108,7 @@ ComposedBlock Compose(const SourceBlock& block, const std::vector<Field>& fields
   std::vector<size_t> shownLengths;
   size_t from = 0;
   for (const FieldMark& mark : block.fields) {
-    const std::string shown = FieldShownText(fields[static_cast<size_t>(mark.field)]);
+    const std::string shown = platform::Cp1252ToUtf8(FieldShownText(fields[static_cast<size_t>(mark.field)]));
     out.text.append(block.text, from, mark.at - from);
     out.fields.push_back({out.text.size(), out.text.size() + shown.size(), mark.field});
     out.text += shown;
@@ -129,6 +142,7 @@ std::vector<std::string> WrapText(std::string_view text) {
 void LayOut(Document& document) {
   document.lines.clear();
   document.blocks.clear();
+  document.rowsOnConsole = false;
   document.anchors.clear();
   for (Link& link : document.links) link.line = -1;
   for (Field& field : document.fields) field.line = -1;
@@ -155,13 +169,16 @@ void LayOut(Document& document) {
     laid.inArticle = block.inArticle;
     laid.firstLine = static_cast<int>(document.lines.size());
     laid.text.reserve(text.size());
-    for (const Range& row : WrapRanges(text, block.kind == BlockKind::kPreformatted)) {
+    const std::vector<Range> rows = WrapRanges(text, block.kind == BlockKind::kPreformatted);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const Range& row = rows[r];
       Line line;
+      line.continues = r + 1 < rows.size() && row.length > 0 && rows[r + 1].start == row.start + row.length;
       line.text = text.substr(row.start, row.length);
       line.block = static_cast<int>(document.blocks.size());
       const int lineIndex = static_cast<int>(document.lines.size());
-      PlaceOnRow(links, row, lineIndex, line.links, document.links);
-      PlaceOnRow(withFields.fields, row, lineIndex, line.fields, document.fields);
+      PlaceOnRow(text, links, row, lineIndex, line.links, document.links);
+      PlaceOnRow(text, withFields.fields, row, lineIndex, line.fields, document.fields);
       if (!laid.text.empty()) laid.text += ' ';
       laid.text += line.text;
       document.lines.push_back(std::move(line));

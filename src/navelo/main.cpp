@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   if (line.address.empty()) {
     navelo::Reader.document = navelo::MessageDocument(
         "Navelo", {"Uso: navelo ENDERE\xc7O. O endere\xe7o \xe9 uma p\xe1gina da internet (http ou https) ou um arquivo."});
+    navelo::ToConsoleText(navelo::Reader.document);
     navelo::Arrive();
   } else {
     code = navelo::RunReader(line.address);

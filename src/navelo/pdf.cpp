@@ -114,6 +114,9 @@ SourceBlock Heading(std::string text, int level) {
   return block;
 }
 
+// The program's own words (Windows-1252) in a document, whose text is UTF-8.
+std::string Own(const std::string& text) { return platform::Cp1252ToUtf8(text); }
+
 // The web links of a page, as LinkRanges on the blocks that hold their text; blocks from
 // firstBlock on are searched.
 void AddLinks(PopplerPage* page, Document& document, size_t firstBlock) {
@@ -132,9 +135,9 @@ void AddLinks(PopplerPage* page, Document& document, size_t firstBlock) {
     area.y1 = height - link->area.y2;
     area.y2 = height - link->area.y1;
     GText shown(poppler_page_get_text_for_area(page, &area));
-    std::string text = shown ? PageText(Trimmed(shown.get())) : std::string();
+    std::string text = shown ? PageTextUtf8(Trimmed(shown.get())) : std::string();
     for (char& c : text) c = c == '\n' ? ' ' : c;
-    if (text.empty()) text = PageText(uri);
+    if (text.empty()) text = PageTextUtf8(uri);
     const int index = static_cast<int>(document.links.size());
     Link entry;
     entry.text = text;
@@ -278,7 +281,7 @@ void AddStructure(PopplerStructureElementIter* iter, std::vector<SourceBlock>& b
         CollectText(child, raw);
         poppler_structure_element_iter_free(child);
       }
-      std::string shown = PageText(Trimmed(UndoDoubleEncoding(std::move(raw))));
+      std::string shown = PageTextUtf8(Trimmed(UndoDoubleEncoding(std::move(raw))));
       for (char& c : shown) c = c == '\n' ? ' ' : c;
       return shown;
     };
@@ -308,11 +311,11 @@ void AddStructure(PopplerStructureElementIter* iter, std::vector<SourceBlock>& b
         block.group = group;
         // The item's own label (a bullet, a number) stays, a blank after it.
         std::string item = text();
-        if (item.size() > 1 && item[0] == '\x95' && item[1] != ' ') item.insert(1, " ");
+        if (item.starts_with("\xe2\x80\xa2") && item.size() > 3 && item[3] != ' ') item.insert(3, " ");
         // A label drawn rather than written (a bullet as a picture) is the list's bullet.
-        const bool labelled = !item.empty() && (item[0] == '\x95' || item[0] == '-' || item[0] == '*' ||
+        const bool labelled = !item.empty() && (item.starts_with("\xe2\x80\xa2") || item[0] == '-' || item[0] == '*' ||
                                                 std::isdigit(static_cast<unsigned char>(item[0])));
-        if (!labelled) item.insert(0, "\x95 ");
+        if (!labelled) item.insert(0, "\xe2\x80\xa2 ");
         block.text = item;
         break;
       }
@@ -328,7 +331,7 @@ void AddStructure(PopplerStructureElementIter* iter, std::vector<SourceBlock>& b
               poppler_structure_element_iter_free(content);
             }
             if (!block.text.empty()) block.text += " | ";
-            block.text += PageText(Trimmed(UndoDoubleEncoding(std::move(raw))));
+            block.text += PageTextUtf8(Trimmed(UndoDoubleEncoding(std::move(raw))));
           } while (poppler_structure_element_iter_next(cells));
           poppler_structure_element_iter_free(cells);
         }
@@ -354,13 +357,13 @@ std::string Opening(int pages, bool truncated, bool recognised) {
   std::string text = "Documento PDF, " + std::to_string(pages) + (pages == 1 ? " p\xe1gina." : " p\xe1ginas.");
   if (truncated) text += " O arquivo est\xe1 incompleto: leio o que foi poss\xedvel.";
   if (recognised) text += " O texto foi reconhecido das imagens das p\xe1ginas e pode conter erros.";
-  return text;
+  return Own(text);
 }
 
 std::string FileName(const std::string& address) {
   const std::string path = address.substr(0, address.find_first_of("?#"));
   const size_t slash = path.find_last_of('/');
-  return PageText(net::PercentDecode(slash == std::string::npos ? path : path.substr(slash + 1)));
+  return PageTextUtf8(net::PercentDecode(slash == std::string::npos ? path : path.substr(slash + 1)));
 }
 
 }  // namespace
@@ -378,7 +381,7 @@ std::vector<SourceBlock> BlocksOfLines(const std::vector<PageLine>& lines, doubl
   for (const PageLine& line : lines) largest = std::max(largest, line.size);
   const PageLine* previous = nullptr;
   for (const PageLine& line : lines) {
-    const std::string text = PageText(line.text);
+    const std::string text = PageTextUtf8(line.text);
     const bool heading = bodySize > 0 && line.size >= bodySize * kHeadingRatio;
     const int level = line.size >= largest - 0.5 ? 2 : 3;
     const double height = std::max(1.0, line.bottom - line.top);
@@ -451,7 +454,7 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
 
   Document& document = reading.document;
   GText title(poppler_document_get_title(pdf.get()));
-  document.title = title && *Trimmed(title.get()).c_str() ? PageText(Trimmed(title.get())) : FileName(address);
+  document.title = title && *Trimmed(title.get()).c_str() ? PageTextUtf8(Trimmed(title.get())) : FileName(address);
   document.address = address;
   document.charset = "utf-8";
   SourceBlock opening;
@@ -487,7 +490,7 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
     const double body = BodySize(lines);
     for (size_t i = 0; i < lines.size(); ++i) {
       const size_t first = document.source.size();
-      document.source.push_back(Heading("P\xe1gina " + std::to_string(i + 1), 1));
+      document.source.push_back(Heading(Own("P\xe1gina " + std::to_string(i + 1)), 1));
       for (SourceBlock& block : BlocksOfLines(lines[i], body)) document.source.push_back(std::move(block));
       if (pages[i]) AddLinks(pages[i].get(), document, first);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/text_encoding.h"
 
 namespace navelo {
 
@@ -118,7 +119,7 @@ PdfReading RecognisePdf(const std::string& address, _PopplerDocument* pdf, Docum
     std::string first = opening.substr(0, opening.find(" O texto foi reconhecido"));
     document.source.front().text = first;
     SourceBlock missing;
-    missing.text = kOcrMissing;
+    missing.text = platform::Cp1252ToUtf8(kOcrMissing);
     document.source.push_back(std::move(missing));
     LayOut(document);
     reading.document = std::move(document);
@@ -146,7 +147,7 @@ PdfReading RecognisePdf(const std::string& address, _PopplerDocument* pdf, Docum
     SourceBlock heading;
     heading.kind = BlockKind::kHeading;
     heading.level = 1;
-    heading.text = "P\xe1gina " + std::to_string(i + 1);
+    heading.text = platform::Cp1252ToUtf8("P\xe1gina " + std::to_string(i + 1));
     document.source.push_back(std::move(heading));
     for (SourceBlock& block : BlocksOfLines(lines, MedianSize(lines))) document.source.push_back(std::move(block));
     ++read;
@@ -156,8 +157,8 @@ PdfReading RecognisePdf(const std::string& address, _PopplerDocument* pdf, Docum
   TessBaseAPIDelete(api);
   if (read < pageCount) {
     SourceBlock stopped;
-    stopped.text = "Reconhecimento interrompido: " + std::to_string(read) + " de " + std::to_string(pageCount) +
-                   " p\xe1ginas lidas.";
+    stopped.text = platform::Cp1252ToUtf8("Reconhecimento interrompido: " + std::to_string(read) + " de " +
+                                          std::to_string(pageCount) + " p\xe1ginas lidas.");
     document.source.push_back(std::move(stopped));
     platform::LogLine("recognition of " + address + " stopped after " + std::to_string(read) + " pages");
   }

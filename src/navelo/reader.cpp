@@ -477,6 +477,7 @@ void Help() {
 
 void ShowPage(Document document, int line, int top) {
   Reader.document = std::move(document);
+  ToConsoleText(Reader.document);
   Reader.line = std::clamp(line, 0, std::max(0, LineCount() - 1));
   Reader.top = top;
   Reader.link = -1;
@@ -589,6 +590,7 @@ void UnlockIfPdf(PageResult& result) {
 
 void RefreshAfterFieldChange() {
   LayOut(Reader.document);
+  ToConsoleText(Reader.document);
   if (Reader.field >= 0) Reader.line = Reader.document.fields[static_cast<size_t>(Reader.field)].line;
   Reader.line = std::clamp(Reader.line, 0, std::max(0, LineCount() - 1));
   KeepCurrentRowShown();

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "navelo/article_signs.h"
 #include "navelo/decode.h"
 
 namespace navelo {
@@ -19,6 +20,8 @@ namespace {
 constexpr size_t kMaxCapture = 64 * 1024;  // text kept of one button, option or text area
 constexpr size_t kMaxLabel = 1024;
 constexpr size_t kMaxNoscriptText = 4096;
+constexpr size_t kMaxContainerDepth = 256;
+constexpr size_t kMaxJsonLd = 1024 * 1024;  // of a page's JSON-LD metadata, all scripts together
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
@@ -101,13 +104,6 @@ const ElementInfo& InfoOf(std::string_view name) {
 }
 
 
-// Roles whose text is never the article's.
-bool ClutterRole(const std::string& role) {
-  return role == "navigation" || role == "complementary" || role == "contentinfo" || role == "banner" ||
-         role == "search" || role == "menu" || role == "menubar" || role == "toolbar" || role == "dialog" ||
-         role == "alertdialog";
-}
-
 // An attribute of a start tag (name and value pairs, a value may be missing); nullptr when absent.
 const xmlChar* const* FindAttribute(const xmlChar** attributes, const char* name) {
   if (!attributes) return nullptr;
@@ -126,8 +122,14 @@ std::string Attribute(const xmlChar** attributes, const char* name) {
   return reinterpret_cast<const char*>(found[1]);
 }
 
+// Windows-1252, for what fields show and the editor types.
 std::string ShownAttribute(const xmlChar** attributes, const char* name) {
   return Collapsed(PageText(Attribute(attributes, name)));
+}
+
+// UTF-8 with every letter kept, for the page's own text.
+std::string TextAttribute(const xmlChar** attributes, const char* name) {
+  return Collapsed(PageTextUtf8(Attribute(attributes, name)), false);
 }
 
 // Hidden by the page itself: the hidden attribute, aria-hidden, or a style that hides it.
@@ -138,57 +140,6 @@ bool HiddenByPage(const xmlChar** attributes) {
   if (!HasAttribute(attributes, "style")) return false;
   const std::string style = WithoutBlanks(LowerAscii(Attribute(attributes, "style")));
   return style.find("display:none") != std::string::npos || style.find("visibility:hidden") != std::string::npos;
-}
-
-bool ContainsAny(const std::string& word, std::initializer_list<const char*> parts) {
-  for (const char* part : parts) {
-    if (word.find(part) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// Words of class and id names, in Portuguese too.
-bool WordAgainst(const std::string& word) {
-  if (word == "ad" || word == "ads" || word == "meta" || word == "tags" || word == "tag" || word == "hidden" ||
-      word.starts_with("nav")) {
-    return true;
-  }
-  return ContainsAny(word, {"comment", "comentario", "footer", "rodape", "sidebar", "share", "compartilh", "social",
-                            "related", "relacionad", "promo", "cookie", "newsletter", "banner", "sponsor", "widget",
-                            "menu", "breadcrumb", "masthead", "outbrain", "taboola", "popup", "modal", "subscri",
-                            "signup", "paywall", "advert", "publicidade", "anuncio", "toolbar", "byline", "author",
-                            "dateline", "timestamp", "recommend", "trending", "mostread", "most-read", "skip",
-                            "assine", "login", "gdpr", "consent", "disclaimer", "pagination", "tooltip",
-                            "signature", "assinatura", "autor"});
-}
-
-bool WordFor(const std::string& word) {
-  return ContainsAny(word, {"article", "content", "post", "entry", "story", "texto", "materia", "conteudo", "corpo",
-                            "body", "text", "main", "blog"});
-}
-
-int AttributeWeight(std::string_view value) {
-  bool against = false, for_ = false;
-  std::string word;
-  const auto judge = [&] {
-    if (word.empty()) return;
-    against = against || WordAgainst(word);
-    for_ = for_ || WordFor(word);
-    word.clear();
-  };
-  for (char c : value) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      word += c;
-    } else if (c >= 'A' && c <= 'Z') {
-      word += static_cast<char>(c + 32);
-    } else if (c == '-' && word.empty()) {
-      continue;
-    } else {
-      judge();
-    }
-  }
-  judge();
-  return (for_ ? 25 : 0) - (against ? 25 : 0);
 }
 
 enum class FrameKind {
@@ -204,6 +155,7 @@ struct Frame {
   bool label = false;
   bool disabledFieldset = false;
   bool inert = false;  // a skip whose fields are not the page's (a template, an embedded object)
+  bool jsonLd = false;  // a script of JSON-LD metadata: its text is kept aside
 };
 
 struct OpenLabel {
@@ -240,6 +192,16 @@ class Walker {
       frames_.push_back(frame);
       return;
     }
+    if (skipping_ == 0 && std::strcmp(name, "script") == 0 &&
+        LowerAscii(Collapsed(Attribute(attributes, "type"))) == "application/ld+json") {
+      ++skipping_;
+      ++inert_;
+      Frame frame{FrameKind::kSkip};
+      frame.inert = frame.jsonLd = true;
+      jsonLd_ = true;
+      frames_.push_back(frame);
+      return;
+    }
     if (skipping_ > 0 || info.leftOut || HiddenByPage(attributes)) {
       ++skipping_;
       Frame frame{FrameKind::kSkip};
@@ -267,6 +229,9 @@ class Walker {
       frames_.push_back({FrameKind::kInline});
       return;
     }
+    if (std::strcmp(name, "meta") == 0 && page.ogTitle.empty() && Attribute(attributes, "property") == "og:title") {
+      page.ogTitle = TextAttribute(attributes, "content");
+    }
     if (head_ > 0 && !info.inHead) {
       // A page without <body> whose first element the parser does not know (header, main)
       // gets it inside the head: what the head cannot hold starts the body.
@@ -288,7 +253,9 @@ class Walker {
     const bool blockLevel = info.startsBlock || heading || std::strcmp(name, "li") == 0;
     const std::string role = attributes && blockLevel ? LowerAscii(Attribute(attributes, "role")) : std::string();
     if (info.container || (info.startsBlock && (role == "main" || role == "article"))) {
-      if (!(tableRow_ > 0 && current_.kind == BlockKind::kTableRow)) {
+      // Deeper than any real page nests, elements no longer count as containers: the article
+      // finder walks from each container up to the page.
+      if (!(tableRow_ > 0 && current_.kind == BlockKind::kTableRow) && containerStack_.size() < kMaxContainerDepth) {
         OpenContainer(info.tag, attributes, role);
         frame.container = true;
       }
@@ -308,7 +275,7 @@ class Walker {
     }
 
     const int weight =
-        attributes && blockLevel && !frame.container ? ClassWeight(Attribute(attributes, "class"), Attribute(attributes, "id")) : 0;
+        attributes && blockLevel && !frame.container ? BlockClassWeight(Attribute(attributes, "class"), Attribute(attributes, "id")) : 0;
     if (heading) {
       StartBlock(BlockKind::kHeading, name[1] - '0');
       current_.classWeight = weight;
@@ -319,7 +286,7 @@ class Walker {
       if (!listCounters_.empty() && listCounters_.back() > 0) {
         current_.text = std::to_string(listCounters_.back()++) + ". ";
       } else {
-        current_.text = "\x95 ";  // a bullet
+        current_.text = "\xe2\x80\xa2 ";  // a bullet
       }
       prefixLength_ = current_.text.size();
       frame.kind = FrameKind::kBlock;
@@ -359,8 +326,11 @@ class Walker {
       pendingSpace_ = false;
       frame.kind = FrameKind::kInline;
     } else if (std::strcmp(name, "img") == 0 || std::strcmp(name, "area") == 0) {
-      const std::string alt = ShownAttribute(attributes, "alt");
-      if (!alt.empty()) {
+      const std::string alt = TextAttribute(attributes, "alt");
+      // An image named after the page itself (a headline's photo, a gallery's thumbnails) says
+      // nothing its title does not.
+      const bool namesThePage = alt.size() >= 20 && (page.title.find(alt) != std::string::npos || page.ogTitle.find(alt) != std::string::npos);
+      if (!alt.empty() && !namesThePage) {
         pendingSpace_ = true;
         AppendText(alt);
         pendingSpace_ = true;
@@ -400,11 +370,15 @@ class Walker {
       case FrameKind::kSkip:
         --skipping_;
         if (frame.inert) --inert_;
+        if (frame.jsonLd) {
+          jsonLd_ = false;
+          if (page.jsonLd.size() < kMaxJsonLd) page.jsonLd += '\x1e';  // between one script and the next
+        }
         break;
       case FrameKind::kHead: head_ = std::max(0, head_ - 1); break;
       case FrameKind::kTitle:
         --inTitle_;
-        if (page.title.empty()) page.title = Collapsed(PageText(titleSource_));
+        if (page.title.empty()) page.title = Collapsed(PageTextUtf8(titleSource_), false);
         titleSource_.clear();
         break;
       case FrameKind::kHeading:
@@ -461,20 +435,27 @@ class Walker {
       if (into.size() < kMaxCapture) into.append(raw.substr(0, kMaxCapture - into.size()));
       return;
     }
+    if (jsonLd_) {
+      if (page.jsonLd.size() < kMaxJsonLd) page.jsonLd.append(raw.substr(0, kMaxJsonLd - page.jsonLd.size()));
+      return;
+    }
     if (skipping_ > 0) return;
     if (inTitle_ > 0) {
       if (titleSource_.size() < kMaxCapture) titleSource_.append(raw);
       return;
     }
     if (head_ > 0) return;
-    const std::string shown = PageText(raw);
+    const std::string shown = PageTextUtf8(raw);
     if (noscript_ > 0) {
       if (noscriptText_.size() < kMaxNoscriptText) noscriptText_ += shown;
     } else {
-      for (char c : shown) page.shownCharacters += !IsBlank(c, true);
+      for (char c : shown) page.shownCharacters += !IsBlank(c, false) && (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }
-    for (OpenLabel& label : labels_) {
-      if (label.text.size() < kMaxLabel) label.text += shown;
+    if (!labels_.empty()) {  // a field's label is Windows-1252, as the field is
+      const std::string label1252 = PageText(raw);
+      for (OpenLabel& label : labels_) {
+        if (label.text.size() < kMaxLabel) label.text += label1252;
+      }
     }
     AppendText(shown);
   }
@@ -495,10 +476,12 @@ class Walker {
     Container container;
     container.parent = containerStack_.back();
     container.tag = tag;
-    container.classWeight = attributes ? ClassWeight(Attribute(attributes, "class"), Attribute(attributes, "id")) : 0;
+    const std::string classes = attributes ? Attribute(attributes, "class") : std::string();
+    container.classWeight = attributes ? ClassWeight(classes, Attribute(attributes, "id")) : 0;
+    if (!classes.empty()) container.classKey = std::hash<std::string>{}(classes) | 1;
     container.main = container.tag == ContainerTag::kMain || role == "main";
     container.article = container.tag == ContainerTag::kArticle || role == "article";
-    container.clutter = ClutterRole(role);
+    container.clutter = ClutterRole(role) || (attributes && ClassUnlikely(classes, Attribute(attributes, "id")));
     container.firstBlock = static_cast<int>(page.blocks.size());
     containerStack_.push_back(static_cast<int>(page.containers.size()));
     page.containers.push_back(container);
@@ -802,12 +785,12 @@ class Walker {
         if (c == '\n' && out.empty()) continue;  // the line break that opens a <pre>
         if (c == '\t') {
           const size_t lineStart = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
-          const size_t column = out.size() - lineStart;
+          const size_t column = CodePoints(std::string_view(out).substr(lineStart));
           out.append(8 - column % 8, ' ');
           continue;
         }
         if (c != '\n') MarkLinkStart();
-        out += c == '\xa0' ? ' ' : c;
+        out += c;
       }
       return;
     }
@@ -822,7 +805,7 @@ class Walker {
       }
       pendingSpace_ = false;
       MarkLinkStart();
-      out += c == '\xa0' ? ' ' : c;
+      out += c;
     }
   }
 
@@ -835,6 +818,7 @@ class Walker {
   std::vector<Frame> frames_;
   int skipping_ = 0;
   int inert_ = 0;
+  bool jsonLd_ = false;
   int head_ = 0;
   int inTitle_ = 0;
   int noscript_ = 0;
@@ -878,10 +862,6 @@ void OnCharacters(void* context, const xmlChar* text, int length) {
 }
 
 }  // namespace
-
-int ClassWeight(std::string_view classes, std::string_view id) {
-  return AttributeWeight(classes) + AttributeWeight(id);
-}
 
 WalkedPage WalkPage(std::string_view utf8, const std::string& address) {
   static std::once_flag once;

@@ -20,9 +20,10 @@ struct Container {
   int parent = -1;  // -1 for the page itself (container 0)
   ContainerTag tag = ContainerTag::kOther;
   int classWeight = 0;  // +25 for each of class and id whose words speak for an article, -25 against
+  size_t classKey = 0;  // a hash of its class attribute, 0 without one: parts of one article share it
   bool main = false;     // <main> or role="main"
   bool article = false;  // <article> or role="article"
-  bool clutter = false;  // a role that is never an article's text (navigation, complementary...)
+  bool clutter = false;  // a role, class or id that is never an article's text (navigation, comments...)
   int firstBlock = 0;    // its blocks: [firstBlock, endBlock)
   int endBlock = 0;
 };
@@ -39,14 +40,13 @@ struct WalkedPage {
   int scripts = 0;              // <script> elements
   size_t shownCharacters = 0;   // characters of text outside <noscript>, blanks left out
   bool noscriptNamesScript = false;  // a <noscript> says the page needs JavaScript
+  // The page's own metadata: its og:title, and the text of its JSON-LD scripts (0x1E after each).
+  std::string ogTitle;
+  std::string jsonLd;
 };
 
 // The page's blocks. address is the page's absolute address: links resolve against it until a
 // <base> element names another base, and a form without an action sends to it.
 WalkedPage WalkPage(std::string_view utf8, const std::string& address);
-
-// The class and id words that speak for (> 0) or against (< 0) a block's container being an
-// article: 25 for each attribute whose words name content, -25 for each naming clutter.
-int ClassWeight(std::string_view classes, std::string_view id);
 
 }  // namespace navelo

@@ -1,6 +1,7 @@
 // FUZZ_LIBS: kalimo_navelo
-// The page reader's decoding, parsing, article finding, forms and layout on arbitrary bytes: no
-// crash, rows never wider than the screen, every link, field and heading pointing at a row that
+// The page reader's decoding, parsing, article finding, forms, layout and --dump's reading on
+// arbitrary bytes: no crash, well-formed UTF-8 rows never wider than the screen, the console's
+// Windows-1252 form of each row as wide as the row, every link, field and heading pointing at a row that
 // exists, the article within the page, continuous reading that ends, and every form that can be
 // sent built without a fault.
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "navelo/decode.h"
 #include "navelo/document.h"
 #include "navelo/fetch.h"
 #include "navelo/forms.h"
@@ -28,9 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const navelo::Document& document = page.document;
   const int rows = static_cast<int>(document.lines.size());
   for (const navelo::Line& line : document.lines) {
-    if (line.text.size() > static_cast<size_t>(navelo::kLineWidth)) std::abort();
+    if (navelo::FirstMalformedUtf8(line.text) != std::string_view::npos) std::abort();
+    if (navelo::CodePoints(line.text) > static_cast<size_t>(navelo::kLineWidth)) std::abort();
     for (const navelo::LinkSpan& span : line.links) {
-      if (span.column < 1 || span.length < 1 || span.column + span.length - 1 > static_cast<int>(line.text.size())) std::abort();
+      if (span.column < 1 || span.length < 1 || span.column + span.length - 1 > static_cast<int>(navelo::CodePoints(line.text))) std::abort();
       if (span.link < 0 || span.link >= static_cast<int>(document.links.size())) std::abort();
     }
   }
@@ -39,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const navelo::Line& line : document.lines) {
     for (const navelo::FieldSpan& span : line.fields) {
-      if (span.column < 1 || span.length < 1 || span.column + span.length - 1 > static_cast<int>(line.text.size())) std::abort();
+      if (span.column < 1 || span.length < 1 || span.column + span.length - 1 > static_cast<int>(navelo::CodePoints(line.text))) std::abort();
       if (span.field < 0 || span.field >= static_cast<int>(document.fields.size())) std::abort();
     }
   }
@@ -63,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const auto& [anchor, row] : document.anchors) {
     if (row < 0 || row >= rows) std::abort();
+  }
+  navelo::Document shown = document;
+  navelo::ToConsoleText(shown);
+  for (size_t row = 0; row < shown.lines.size(); ++row) {
+    if (shown.lines[row].text.size() != navelo::CodePoints(document.lines[row].text)) std::abort();
   }
   return 0;
 }

@@ -26,6 +26,13 @@ std::string Menu() {
 
 std::string Article() { return Paragraph("Primeiro") + Paragraph("Segundo") + Paragraph("Terceiro"); }
 
+// The page as the console shows it (Windows-1252), where the reader meets it.
+Document Page(const std::string& html, const std::string& address) {
+  Document document = navelo::ParseHtmlPage(html, address);
+  navelo::ToConsoleText(document);
+  return document;
+}
+
 // The rows read from where the page opens, in article mode, joined.
 std::string ReadText(const Document& document) {
   std::string text;
@@ -74,7 +81,7 @@ TEST(ArticleTest, TheArticleIsFoundAndReadingOpensAtItsHeading) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Document document = navelo::ParseHtmlPage("<title>Gatos em casa - Jornal</title>" + c.html, "https://jornal.com.br/gatos");
+    const Document document = Page("<title>Gatos em casa - Jornal</title>" + c.html, "https://jornal.com.br/gatos");
     ASSERT_GE(document.articleStart, 0);
     EXPECT_EQ(document.lines[static_cast<size_t>(document.articleStart)].text, c.heading);
     const std::string read = ReadText(document);
@@ -103,7 +110,7 @@ TEST(ArticleTest, PagesWhereNoArticleStandsOutOpenAtTheirTop) {
       "<p><label>Mensagem <textarea name='msg'></textarea></label></p><p><button>Enviar</button></p></form>";
   EXPECT_EQ(navelo::OpeningRow(navelo::ParseHtmlPage("", "https://jornal.com.br/"), true), -1) << "an empty page";
   for (const std::string& page : {home, form}) {
-    const Document document = navelo::ParseHtmlPage(page, "https://jornal.com.br/");
+    const Document document = Page(page, "https://jornal.com.br/");
     EXPECT_EQ(document.articleStart, -1) << page;
     EXPECT_EQ(navelo::OpeningRow(document, true), 0);
     EXPECT_FALSE(document.needsScript);
@@ -113,7 +120,7 @@ TEST(ArticleTest, PagesWhereNoArticleStandsOutOpenAtTheirTop) {
 TEST(ArticleTest, APageDrawnByJavaScriptIsToldAndItsNoscriptReadAfter) {
   const char kNotice[] =
       "Esta p\xe1gina precisa de JavaScript, que o Navelo n\xe3o executa. Tecle Ctrl+Enter para abri-la no navegador.";
-  const Document app = navelo::ParseHtmlPage(
+  const Document app = Page(
       "<title>Aplicativo</title><div id='root'></div><script src='/app.js'></script>"
       "<noscript>Voc\xc3\xaa precisa ativar o JavaScript para usar este aplicativo.</noscript>",
       "https://app.com.br/");
@@ -123,7 +130,7 @@ TEST(ArticleTest, APageDrawnByJavaScriptIsToldAndItsNoscriptReadAfter) {
   EXPECT_EQ(app.lines[3].text, "Voc\xea precisa ativar o JavaScript para usar este aplicativo.");
 
   // A page with its own text and a <noscript> about something else reads as always.
-  const Document page = navelo::ParseHtmlPage(
+  const Document page = Page(
       "<title>Gatos</title><h1>Gatos</h1>" + Article() + "<script>contador()</script>"
       "<noscript>Ative o JavaScript para ver os coment\xc3\xa1rios.</noscript>",
       "https://jornal.com.br/");

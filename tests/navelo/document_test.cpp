@@ -49,14 +49,14 @@ TEST(DocumentTest, AnArticleIsLaidOutInBlocksWithTheirKinds) {
   EXPECT_EQ(Rows(document), (Strings{
                                 "Gatos",
                                 "",
-                                "O gato \xe9 um animal dom\xe9stico \x97 veja as ra\xe7" "as.",
+                                "O gato \xc3\xa9 um animal dom\xc3\xa9stico \xe2\x80\x94 veja as ra\xc3\xa7" "as.",
                                 "",
                                 "Cuidados",
                                 "",
-                                "\x95 \xc1gua",
-                                "\x95 Comida ra\xe7\xe3o",
+                                "\xe2\x80\xa2 \xc3\x81gua",
+                                "\xe2\x80\xa2 Comida ra\xc3\xa7\xc3\xa3o",
                                 "",
-                                "3. tr\xeas",
+                                "3. tr\xc3\xaas",
                                 "4. quatro",
                                 "",
                                 "Nome | Idade",
@@ -83,7 +83,7 @@ TEST(DocumentTest, AnArticleIsLaidOutInBlocksWithTheirKinds) {
 
   // The link with no text is not there.
   ASSERT_EQ(document.links.size(), 2u);
-  EXPECT_EQ(document.links[0].text, "as ra\xe7" "as");
+  EXPECT_EQ(document.links[0].text, "as ra\xc3\xa7" "as");
   EXPECT_EQ(document.links[0].address, "http://gatos.com.br/artigos/racas.html");
   EXPECT_EQ(document.links[0].line, 2);
   EXPECT_EQ(document.links[0].column, 37);
@@ -117,9 +117,9 @@ TEST(DocumentTest, LongTextWrapsAtTheLastBlankAndALinkKeepsItsPartOnEachRow) {
 }
 
 TEST(DocumentTest, TitleFallsBackToTheFirstHeadingAndBrokenPagesStillGiveText) {
-  EXPECT_EQ(navelo::ParseHtmlPage("<h2>Sem t&iacute;tulo</h2><p>x", "http://x.org/").title, "Sem t\xedtulo");
+  EXPECT_EQ(navelo::ParseHtmlPage("<h2>Sem t&iacute;tulo</h2><p>x", "http://x.org/").title, "Sem t\xc3\xadtulo");
   const Document broken = navelo::ParseHtmlPage("<p>um<p>dois <b>tr\xc3\xaas</i><div>qua\xfftro", "http://x.org/");
-  EXPECT_EQ(Rows(broken), (Strings{"um", "", "dois tr\xeas", "", "qua?tro"}));
+  EXPECT_EQ(Rows(broken), (Strings{"um", "", "dois tr\xc3\xaas", "", "qua?tro"}));
   EXPECT_TRUE(navelo::ParseHtmlPage("", "http://x.org/").lines.empty());
 }
 
@@ -176,7 +176,7 @@ TEST(DocumentTest, TheBytesAreReadInTheCharacterSetTheyDeclare) {
     const navelo::PageResult page = navelo::PageFromBody("http://s.com/", c.contentType, c.body);
     ASSERT_TRUE(page.ok);
     ASSERT_FALSE(page.document.lines.empty());
-    const std::string expected = std::string(c.name).starts_with("ISO-8859-15") ? "a\xe7\xe3o \x80" : "a\xe7\xe3o \x93x\x94";
+    const std::string expected = std::string(c.name).starts_with("ISO-8859-15") ? "a\xc3\xa7\xc3\xa3o \xe2\x82\xac" : "a\xc3\xa7\xc3\xa3o \xe2\x80\x9cx\xe2\x80\x9d";
     EXPECT_EQ(page.document.lines[0].text, expected);
   }
 }
@@ -227,7 +227,7 @@ TEST(DocumentTest, WhatIsNotAPageIsNamedInsteadOfShown) {
   }
   const navelo::PageResult text = navelo::PageFromBody("http://s.com/leia.txt", "text/plain; charset=utf-8",
                                                        "linha um\nlinha dois\n\nsegundo par\xc3\xa1grafo");
-  EXPECT_EQ(Rows(text.document), (Strings{"linha um", "linha dois", "", "segundo par\xe1grafo"}));
+  EXPECT_EQ(Rows(text.document), (Strings{"linha um", "linha dois", "", "segundo par\xc3\xa1grafo"}));
   EXPECT_EQ(text.document.title, "leia.txt");
 }
 
@@ -256,6 +256,42 @@ TEST(DocumentTest, LocalPathsAndFileAddresses) {
     SCOPED_TRACE(c.address);
     EXPECT_EQ(navelo::LocalPath(c.address), c.path);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The page keeps every letter in UTF-8; the console's Windows-1252 form has one column for
+// each character, so links keep their columns in both.
+TEST(DocumentTest, LettersOutsideTheCodePageAreKeptAndKeepTheirColumns) {
+  const std::string cyrillic = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+  const std::string chinese = "\xE4\xBD\xA0\xE5\xA5\xBD";                          // 你好
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  std::string longWord;
+  for (int i = 0; i < 50; ++i) longWord += chinese;  // 100 characters, no blank
+  navelo::Document document = navelo::ParseHtmlPage(
+      "<title>" + cyrillic + "</title><p>" + cyrillic + " <a href='/x'>" + chinese + "</a> " + emoji +
+          " a\xC3\xA7\xC3\xA3o</p><p>" + longWord + "</p>",
+      "http://s.com/");
+  ASSERT_EQ(document.lines.size(), 4u);
+  EXPECT_EQ(document.title, cyrillic);
+  EXPECT_EQ(document.lines[0].text, cyrillic + " " + chinese + " " + emoji + " a\xC3\xA7\xC3\xA3o");
+  ASSERT_EQ(document.lines[0].links.size(), 1u);
+  EXPECT_EQ(document.lines[0].links[0].column, 8);
+  EXPECT_EQ(document.lines[0].links[0].length, 2);
+  // A word longer than a row is cut at 80 characters, not bytes, and the row says it goes on.
+  EXPECT_EQ(navelo::CodePoints(document.lines[2].text), 80u);
+  EXPECT_TRUE(document.lines[2].continues);
+  EXPECT_EQ(document.lines[3].text, longWord.substr(document.lines[2].text.size()));
+
+  navelo::ToConsoleText(document);
+  EXPECT_EQ(document.title, "??????");
+  EXPECT_EQ(document.lines[0].text, "?????? ?? ? a\xE7\xE3o");
+  EXPECT_EQ(document.lines[0].text.substr(7, 2), "??") << "the link where its column says";
+  EXPECT_EQ(document.links[0].text, "??");
+  navelo::ToConsoleText(document);  // twice changes nothing
+  EXPECT_EQ(document.lines[0].text, "?????? ?? ? a\xE7\xE3o");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "navelo/engine.h"
 #include "navelo/fetch.h"
 #include "net/stand_in_server.h"
+#include "platform/text_encoding.h"
 #include "settings/ini.h"
 #include "support/e2e_support.h"
 
@@ -92,7 +93,7 @@ class EngineTest : public ::testing::Test {
   }
   static std::string Text(const navelo::Document& document) {
     std::string all;
-    for (const navelo::Line& line : document.lines) all += line.text + "\n";
+    for (const navelo::Line& line : document.lines) all += platform::Utf8ToCp1252(line.text) + "\n";
     return all;
   }
 

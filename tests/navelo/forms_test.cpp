@@ -91,7 +91,11 @@ TEST(FormsTest, FieldsAreShownOnTheirRowsWithTheirLabelsAndSpokenWithTheirKinds)
     EXPECT_EQ(navelo::FieldShownText(field), c.shown);
     EXPECT_EQ(navelo::SpokenField(field), c.spoken);
     ASSERT_GE(field.line, 0);
-    EXPECT_EQ(document.lines[static_cast<size_t>(field.line)].text.substr(static_cast<size_t>(field.column - 1), std::string(c.shown).size()), c.shown);
+    // The row is UTF-8 and its columns count characters: the console's Windows-1252 form has
+    // the field where its column says.
+    navelo::Document shown = document;
+    navelo::ToConsoleText(shown);
+    EXPECT_EQ(shown.lines[static_cast<size_t>(field.line)].text.substr(static_cast<size_t>(field.column - 1), std::string(c.shown).size()), c.shown);
   }
   // A row as the page shows it, the field in its place.
   const Field& box = document.fields[static_cast<size_t>(FieldNamed(document, "novidades"))];
@@ -245,7 +249,7 @@ TEST(FormsTest, HugeAndMalformedFormsStillRead) {
   many += "</form><p>Depois do formul\xc3\xa1rio.</p>";
   const Document manyFields = navelo::ParseHtmlPage(many, "http://s.com.br/");
   EXPECT_EQ(manyFields.fields.size(), 10000u);
-  EXPECT_EQ(manyFields.lines.back().text, "Depois do formul\xe1rio.");
+  EXPECT_EQ(manyFields.lines.back().text, "Depois do formul\xc3\xa1rio.");
   const std::string url = navelo::BuildSubmission(manyFields, 0, -1).url;
   EXPECT_TRUE(url.starts_with("http://s.com.br/x?c0=0&c1=1&")) << url.substr(0, 40);
   EXPECT_TRUE(url.ends_with("&c9998=9998&c9999=9999"));
@@ -256,7 +260,7 @@ TEST(FormsTest, HugeAndMalformedFormsStillRead) {
   const Document big = navelo::ParseHtmlPage(options, "http://s.com.br/");
   ASSERT_EQ(big.fields.size(), 1u);
   EXPECT_EQ(big.fields[0].options.size(), 100000u);
-  EXPECT_EQ(big.lines[0].text, "[op\xe7\xe3o 0 v]");
+  EXPECT_EQ(big.lines[0].text, "[op\xc3\xa7\xc3\xa3o 0 v]");
 
   // Nested forms and labels that point nowhere: every field is read, and belongs to a form.
   const Document nested = navelo::ParseHtmlPage(

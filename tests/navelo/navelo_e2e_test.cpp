@@ -479,6 +479,21 @@ TEST_F(NaveloCommandLine, DumpPrintsWhatIsReadFromWhereThePageOpens) {
   EXPECT_FALSE(fs::exists(audioFile_)) << "nothing was played";
 }
 
+TEST_F(NaveloCommandLine, DumpPrintsEveryLetterAsThePageWroteIt) {
+  // Cyrillic, Chinese, Turkish and Polish letters, an emoji, in UTF-8 and in a page declared in
+  // another character set: printed as written, none of them a "?".
+  const std::string words = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE4\xBD\xA0\xE5\xA5\xBD "
+                            "\xC4\xB0stanbul \xC5\x9F\xC4\x9F\xC4\xB1 Gda\xC5\x84sk \xF0\x9F\x98\x80 fim";
+  std::ofstream(root_ + "/paginas/letras.html") << "<meta charset='utf-8'><title>" + words + "</title><p>" + words + "</p>";
+  const Run dump = Navelo("--dump " + Quote(root_ + "/paginas/letras.html"));
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_EQ(dump.out, words + "\n" + words + "\n");
+  // Windows-1251 bytes of the same Cyrillic word.
+  std::ofstream(root_ + "/paginas/cirilico.html") << "<meta charset='windows-1251'><title>\xCF\xF0\xE8\xE2\xE5\xF2</title>";
+  const Run cyrillic = Navelo("--dump " + Quote(root_ + "/paginas/cirilico.html"));
+  EXPECT_EQ(cyrillic.out, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
+}
+
 TEST_F(NaveloCommandLine, AnAddressWithoutSchemeIsASiteTriedWithHttpsThenHttp) {
   const std::string site = root_ + "/site";
   fs::create_directories(site);

@@ -15,6 +15,7 @@
 #include "navelo/fetch.h"
 #include "navelo/pdf.h"
 #include "navelo/pdf_ocr.h"
+#include "platform/text_encoding.h"
 #include "support/e2e_support.h"
 
 namespace {
@@ -115,7 +116,7 @@ Strings Blocks(const navelo::Document& document) {
     std::string kind = block.kind == navelo::BlockKind::kHeading ? "H" + std::to_string(block.level)
                        : block.kind == navelo::BlockKind::kListItem ? "LI"
                                                                      : "P";
-    blocks.push_back(kind + " " + block.text);
+    blocks.push_back(kind + " " + platform::Utf8ToCp1252(block.text));  // the page's text is UTF-8
   }
   return blocks;
 }
@@ -150,11 +151,11 @@ TEST_F(PdfTest, TaggedAndUntaggedDocumentsAreReadWithTheirHeadingsParagraphsAndL
     SCOPED_TRACE(c.file);
     const navelo::PageResult result = navelo::FetchPage(Path(c.file));
     ASSERT_TRUE(result.ok) << result.failure << " " << result.cause;
-    EXPECT_EQ(result.document.title, title);
+    EXPECT_EQ(platform::Utf8ToCp1252(result.document.title), title);
     EXPECT_EQ(Blocks(result.document), c.blocks);
     ASSERT_EQ(result.document.links.size(), 1u);
     EXPECT_EQ(result.document.links[0].address, "https://prefeitura.example.br/biblioteca");
-    EXPECT_EQ(result.document.links[0].text, "Veja o site da prefeitura");
+    EXPECT_EQ(platform::Utf8ToCp1252(result.document.links[0].text), "Veja o site da prefeitura");
     EXPECT_GE(result.document.links[0].line, 0);
   }
 
@@ -182,7 +183,7 @@ TEST_F(PdfTest, EncryptedBrokenAndCutShortFilesAreToldOrReadAsFarAsTheyGo) {
   EXPECT_FALSE(navelo::UnlockPdf(asked, "errada"));
   EXPECT_EQ(asked.failure, "Senha incorreta.");
   EXPECT_TRUE(navelo::UnlockPdf(asked, "segredo")) << asked.failure;
-  EXPECT_EQ(asked.document.title, "Relat\xf3rio 2025");
+  EXPECT_EQ(asked.document.title, "Relat\xC3\xB3rio 2025");
 
   // A password with accents (typed in the program's Windows-1252; AES-256 files take UTF-8).
   ASSERT_EQ(std::system(("qpdf --warning-exit-0 --encrypt 'cora\xC3\xA7\xC3\xA3o' dono 256 -- " + Path("simples.pdf") +
@@ -199,7 +200,7 @@ TEST_F(PdfTest, EncryptedBrokenAndCutShortFilesAreToldOrReadAsFarAsTheyGo) {
     SCOPED_TRACE(keep);
     const navelo::PdfReading cut = navelo::ReadPdf("cortado.pdf", std::string_view(whole).substr(0, keep), "", {});
     if (cut.outcome == navelo::PdfOutcome::kRead) {
-      EXPECT_NE(cut.document.source.front().text.find("O arquivo est\xe1 incompleto"), std::string::npos);
+      EXPECT_NE(cut.document.source.front().text.find("O arquivo est\xC3\xA1 incompleto"), std::string::npos);
     } else {
       EXPECT_EQ(cut.outcome, navelo::PdfOutcome::kBroken);
     }
