@@ -20,6 +20,8 @@ BUILD_PACKAGES=(
   unicode-cldr-core
   # braille displays: BRLTTY's client library
   libbrlapi-dev
+  # navelo: PDF reading (poppler) and the recognition of scanned pages (tesseract)
+  libpoppler-glib-dev libpoppler-cpp-dev libtesseract-dev
   # the manual pages and the guide (cmark: the guide's HTML), the Debian package
   cmark dpkg-dev
 )
@@ -32,6 +34,10 @@ TEST_PACKAGES=(
   brltty
   # desktop integration used at run time
   xdg-utils
+  # navelo: the browser engine for pages drawn by scripts, the recognition of scanned pages
+  chromium-headless-shell tesseract-ocr-por
+  # tests: encrypted PDFs are made with qpdf
+  qpdf
   # the manual pages read back, the package's check
   groff-base man-db lintian
   # end-to-end and data tests (a private sound server whose null sink is recorded)

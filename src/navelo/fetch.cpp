@@ -9,6 +9,10 @@
 
 #include "console/keyboard.h"
 #include "navelo/decode.h"
+#include "navelo/engine.h"
+#include "navelo/pdf.h"
+#include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "net/http.h"
 
 namespace navelo {
@@ -132,7 +136,74 @@ PageResult FetchWithoutScheme(const std::string& address) {
   return plain;
 }
 
+// A PDF read into a document; one that asks for its password keeps its bytes for UnlockPdf.
+PageResult PdfResult(const std::string& address, std::string_view body, const std::string& password) {
+  PdfReading reading = ReadPdf(address, body, password, State.wait);
+  PageResult result;
+  result.address = address;
+  result.cause = reading.cause;
+  switch (reading.outcome) {
+    case PdfOutcome::kRead:
+      result.ok = true;
+      result.document = std::move(reading.document);
+      break;
+    case PdfOutcome::kNeedsPassword:
+    case PdfOutcome::kWrongPassword:
+      result.failure = reading.outcome == PdfOutcome::kNeedsPassword ? kPdfNeedsPassword : kPdfWrongPassword;
+      result.lockedPdf = std::string(body);
+      break;
+    case PdfOutcome::kBroken:
+      // The desktop's viewer may still make something of it: Ctrl+Enter opens it there.
+      result.failure = std::string(kPdfBroken) + " Aperte " +
+                       std::string(console::CtrlEnterArrives() ? "Control-Enter" : "Alt-Enter") +
+                       " para abri-lo no leitor de PDF do computador.";
+      result.notText = true;
+      break;
+  }
+  return result;
+}
+
+// A page drawn by scripts is read again through the browser engine, when the setting lets
+// it; without the engine, its notice says how to get it. A wait given up, or an engine that
+// fails, leaves the page as it came.
+PageResult DrawnByItsScripts(PageResult page) {
+  if (!page.ok || !page.document.needsScript || !IsWebAddress(page.address)) return page;
+  if (EngineSetting() == EngineUse::kNever) return page;
+  if (!EngineInstalled()) {
+    Document& document = page.document;
+    if (!document.source.empty()) {
+      document.source.front().text += platform::Cp1252ToUtf8(std::string(" ") + kEngineMissing);
+      LayOut(document);
+    }
+    return page;
+  }
+  PageResult drawn = FetchThroughEngine(page.address, State.wait);
+  if (drawn.ok) return drawn;
+  platform::LogLine("engine " + drawn.address + ": " + drawn.failure + " (" + drawn.cause + ")");
+  return page;
+}
+
+// With "always", web pages go to the engine first; a document of another kind, or no engine
+// installed, is fetched as always.
+PageResult FetchWebPage(const std::string& address) {
+  if (EngineSetting() == EngineUse::kAlways && EngineInstalled()) {
+    PageResult drawn = FetchThroughEngine(address, State.wait);
+    if (drawn.ok || !drawn.notText) return drawn;
+  }
+  return DrawnByItsScripts(FetchWeb(PageRequest(address)));
+}
+
 }  // namespace
+
+bool UnlockPdf(PageResult& result, const std::string& password) {
+  const std::string bytes = std::move(result.lockedPdf);
+  result = PdfResult(result.address, bytes, password);
+  return result.ok;
+}
+
+PageResult FetchWithEngine(const std::string& address) { return FetchThroughEngine(address, State.wait); }
+
+PageResult ClickWithEngine(int button) { return ClickInEngine(button, State.wait); }
 
 std::string WithoutFragment(std::string_view address) {
   const size_t hash = address.find('#');
@@ -168,10 +239,10 @@ void SetFetchWait(net::HttpWait wait) { State.wait = std::move(wait); }
 
 PageResult FetchPage(const std::string& address) {
   const std::string target = WithoutFragment(address);
-  if (IsWebAddress(target)) return FetchWeb(PageRequest(target));
+  if (IsWebAddress(target)) return FetchWebPage(target);
   if (!HasScheme(target) && StartsWithHost(target)) {
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(target), error)) return FetchWithoutScheme(target);
+    if (!std::filesystem::exists(std::filesystem::path(target), error)) return DrawnByItsScripts(FetchWithoutScheme(target));
   }
   if (LocalPath(target).empty()) return Failure("Este endere\xe7o n\xe3o \xe9 de uma p\xe1gina.", target, "not a page's scheme");
   return FetchLocal(target);
@@ -189,13 +260,15 @@ PageResult FetchSubmission(const Submission& submission) {
       request.headers.emplace_back("Content-Type", submission.contentType);
     }
   }
-  return FetchWeb(request);
+  // A search's answer drawn by scripts is read again through the engine; a POST's is not sent twice.
+  return submission.method == "POST" ? FetchWeb(request) : DrawnByItsScripts(FetchWeb(request));
 }
 
 PageResult PageFromBody(const std::string& address, std::string_view contentType, std::string_view body) {
   PageResult result;
   result.address = address;
   const std::string path = LocalPath(address);
+  if (IsPdf(contentType, body)) return PdfResult(address, body, "");
   const BodyKind kind = KindOfBody(contentType, path.empty() ? WithoutFragment(address) : path, body);
   if (kind == BodyKind::kOther) {
     result.notText = true;

@@ -46,7 +46,7 @@ bool DrawnByScript(const WalkedPage& page) {
 
 }  // namespace
 
-Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::string_view charset) {
+Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::string_view charset, bool scriptsRun) {
   Document document;
   document.address = std::string(address);
   document.charset = std::string(charset);
@@ -65,7 +65,8 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
   document.anchorBlocks = std::move(page.anchorBlocks);
   document.articleFirstBlock = article.first;
   document.articleLastBlock = article.last;
-  if (DrawnByScript(page)) {
+  document.fromEngine = scriptsRun;
+  if (!scriptsRun && DrawnByScript(page)) {
     // Told first; what the page shows without scripts (its <noscript>) is read after it.
     document.needsScript = true;
     SourceBlock notice;

@@ -8,6 +8,7 @@
 #include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "launcher/launcher.h"
+#include "navelo/engine.h"
 #include "navelo/fetch.h"
 #include "navelo/reader_internal.h"
 #include "platform/log.h"
@@ -593,6 +594,27 @@ void ArriveAt(PageResult result, const std::string& fragmentAddress) {
   Arrive();
 }
 
+void UnlockIfPdf(PageResult& result) {
+  while (!result.ok && !result.lockedPdf.empty()) {
+    const std::string prompt = "Senha do PDF: ";
+    WriteAt(kStatusRow, prompt, kStatusAttr);
+    Say(result.failure + " Digite a senha.");
+    std::string password;
+    console::TextAttr = kStatusAttr;
+    // Secret: a star for each letter on the screen, a click aloud, never copied or logged.
+    const int key = ui::EditField(password, static_cast<int>(prompt.size()) + 1, kStatusRow, true,
+                                  console::ScreenCols - static_cast<int>(prompt.size()), ui::kMaxFieldLength, true);
+    console::TextAttr = kTextAttr;
+    if (key == code::kEsc) {
+      result.lockedPdf.clear();
+      result.failure = "Documento n\xe3o aberto: a senha n\xe3o foi digitada.";
+      result.cause = "no password given";
+      return;
+    }
+    UnlockPdf(result, password);
+  }
+}
+
 void RefreshAfterFieldChange() {
   LayOut(Reader.document);
   ToConsoleText(Reader.document);
@@ -641,6 +663,7 @@ void DrawScreen() {
 
 void OpenFirstPage(const std::string& address) {
   PageResult result = FetchPage(address);
+  UnlockIfPdf(result);
   if (!result.ok) {
     platform::LogLine("first page " + result.address + ": " + result.failure + " (" + result.cause + ")");
     if (result.notText) Reader.notTextAddress = result.address;
@@ -676,6 +699,7 @@ bool FollowAddress(const std::string& address) {
   }
   WriteStatus("Carregando " + address);
   PageResult result = FetchPage(address);
+  UnlockIfPdf(result);
   if (!result.ok) {
     platform::LogLine(result.address + ": " + result.failure + " (" + result.cause + ")");
     if (result.notText) Reader.notTextAddress = result.address;
@@ -683,6 +707,28 @@ bool FollowAddress(const std::string& address) {
     return false;
   }
   ArriveAt(std::move(result), address);
+  return true;
+}
+
+// The current page read again through the browser engine, its scripts run.
+bool ReadWithEngine() {
+  const std::string address = WithoutFragment(Reader.document.address);
+  if (!IsWebAddress(address)) {
+    SayFailure("S\xf3 p\xe1ginas da internet s\xe3o lidas pelo motor de navegador.");
+    return false;
+  }
+  if (!EngineInstalled()) {
+    SayFailure(std::string("O motor de navegador n\xe3o est\xe1 instalado. ") + kEngineMissing);
+    return false;
+  }
+  WriteStatus("Carregando com JavaScript " + address);
+  PageResult result = FetchWithEngine(address);
+  if (!result.ok) {
+    platform::LogLine("engine " + result.address + ": " + result.failure + " (" + result.cause + ")");
+    SayFailure(result.notText ? "Este documento n\xe3o \xe9 uma p\xe1gina de texto." : result.failure);
+    return false;
+  }
+  ArriveAt(std::move(result), Reader.document.address);
   return true;
 }
 
@@ -784,6 +830,8 @@ bool HandleKey(uint8_t key, uint8_t extended) {
     case 'L': ReadToEnd(); break;
     case 'a':
     case 'A': ToggleArticleMode(); break;
+    case 'j':
+    case 'J': ReadWithEngine(); break;
     case 'f': case 'e': case 'x': case 'c': case 'r': case 'b': NextField(static_cast<char>(key), true); break;
     case 'F': case 'E': case 'X': case 'C': case 'R': case 'B':
       NextField(static_cast<char>(key + ('a' - 'A')), false);
@@ -854,6 +902,7 @@ std::vector<std::string> HelpLines() {
       "L ou Insert: l\xea da linha atual at\xe9 o fim.",
       window ? "Control Enter: abre a p\xe1gina no navegador do computador."
              : "Alt Enter, ou Escape e Enter: abre a p\xe1gina no navegador do computador.",
+      "J: l\xea a p\xe1gina de novo pelo motor de navegador, com JavaScript.",
       "F9: menu de configura\xe7\xf5" "es.",
       window ? "Alt Control F9: revis\xe3o da tela; Escape volta \xe0 p\xe1gina."
              : "Control R: revis\xe3o da tela; Escape volta \xe0 p\xe1gina.",

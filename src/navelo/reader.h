@@ -49,6 +49,8 @@ int RunReader(const std::string& address);
 // one goes into the history), or the failure is said and the current page stays. A page from
 // the network never leads to a local file.
 bool FollowAddress(const std::string& address);
+// The current web page read again through the browser engine, its scripts run (the J key).
+bool ReadWithEngine();
 bool GoBack();
 bool GoForward();
 

@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "navelo/engine.h"
 #include "navelo/fetch.h"
 #include "navelo/forms.h"
 #include "navelo/reader_internal.h"
@@ -65,6 +66,7 @@ void SendForm(int form, int submitter) {
   WriteStatus("Enviando o formul\xe1rio...");
   Say("Enviando.");
   PageResult result = FetchSubmission(submission);
+  UnlockIfPdf(result);
   if (!result.ok) return SaySent(submission, result);
   if (submission.secret) result.document.address = result.address.substr(0, result.address.find('?'));
   ArriveAt(std::move(result), "");
@@ -202,6 +204,38 @@ bool ToggleField(int index) {
   return true;
 }
 
+namespace {
+
+// A button that only runs a script: of type "button", or one outside any form. On a page the
+// engine read it is clicked there; elsewhere the reader cannot run it.
+bool ScriptButton(const Field& field) {
+  return field.type == "button" || (field.form < 0 && field.type != "reset");
+}
+
+void ClickScriptButton(int index) {
+  if (!Reader.document.fromEngine || !EngineShows(Reader.document.address)) {
+    SayFailure("Este bot\xe3o precisa de JavaScript. Tecle J para ler a p\xe1gina com JavaScript.");
+    return;
+  }
+  // Its place among the page's script buttons, as the engine counts them in its DOM.
+  int button = 0;
+  for (int i = 0; i < index; ++i) {
+    const Field& before = Reader.document.fields[static_cast<size_t>(i)];
+    button += before.kind == FieldKind::kButton && ScriptButton(before);
+  }
+  WriteStatus("Clicando...");
+  PageResult result = ClickWithEngine(button);
+  if (!result.ok) {
+    platform::LogLine("engine click: " + result.failure + " (" + result.cause + ")");
+    SayFailure(result.failure);
+    return;
+  }
+  const std::string address = result.address;
+  ArriveAt(std::move(result), address);
+}
+
+}  // namespace
+
 void ActivateField(int index) {
   Field& field = FieldAt(index);
   if (field.disabled) {
@@ -221,8 +255,8 @@ void ActivateField(int index) {
         Reader.field = index;
         RefreshAfterFieldChange();
         Say("Formul\xe1rio redefinido.");
-      } else if (field.type == "button") {
-        SayFailure("Este bot\xe3o precisa de JavaScript, que o Navelo n\xe3o executa.");
+      } else if (ScriptButton(field)) {
+        ClickScriptButton(index);
       } else {
         SendForm(field.form, index);
       }

@@ -218,8 +218,7 @@ TEST_F(NaveloEndToEnd, PagesFromTheNetworkAndTheFailuresOfLinks) {
       {2, " Destino", "Chegou."},
       {3, " gzip", "comprimido: a\xC3\xA7\xC3\xA3o"},
       {4, "", "Erro 404: p\xC3\xA1gina n\xC3\xA3o encontrada."},
-      {5, "", "Este documento n\xC3\xA3o \xC3\xA9 uma p\xC3\xA1gina de texto: \xC3\xA9 um documento PDF. Aperte "
-              "Alt-Enter para abri-lo no navegador do computador."},
+      {5, "", "Este arquivo PDF est\xC3\xA1 danificado ou incompleto"},
       {6, "", "A p\xC3\xA1gina \xC3\xA9 grande demais para ser lida."},
   };
   for (const auto& c : cases) {

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo-pdf.h>
+#include <cairo.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,7 @@
 #include "ui/editor_fixture.h"
 #include "navelo/fetch.h"
 #include "platform/headless_backend.h"
+#include "platform/log.h"
 
 namespace editor_testing {
 namespace {
@@ -203,8 +210,8 @@ TEST_F(ReaderTest, AFailedLinkIsToldAndThePageStays) {
     Char(8);     // the history holds nothing: the failures left no page behind
   });
   EXPECT_EQ(said, (Strings{"Gatos", "a segunda", "uma que falta", "Arquivo n\xe3o encontrado.", "o manual",
-                           "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte Control-Enter "
-                           "para abri-lo no navegador do computador.",
+                           "Este arquivo PDF est\xe1 danificado ou incompleto e n\xe3o p\xf4" "de ser lido. Aperte Control-Enter "
+                           "para abri-lo no leitor de PDF do computador.",
                            "N\xe3o h\xe1 p\xe1gina anterior."}));
   EXPECT_EQ(status, "Arquivo n\xe3o encontrado.");
   EXPECT_EQ(PageRow(1), " In\xed" "cio");
@@ -455,6 +462,40 @@ TEST_F(ReaderTest, FormKeysReachTickChooseAndSendAndBackKeepsTheValues) {
   EXPECT_EQ(fields[2].selected, 1);
   EXPECT_TRUE(fields[3].checked);
   EXPECT_FALSE(fields[4].checked);
+}
+
+// A PDF that asks for its password: asked with the field editor, no letter shown or said,
+// asked again after a wrong one, then the document read; the password nowhere in the log.
+TEST_F(ReaderTest, ALockedPdfAsksForItsPasswordWithoutEchoAndOpens) {
+  const std::string plain = dir_ + "aberto.pdf", locked = dir_ + "trancado.pdf";
+  cairo_surface_t* surface = cairo_pdf_surface_create(plain.c_str(), 595, 842);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Contrato");
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_font_size(cr, 12);
+  cairo_move_to(cr, 60, 90);
+  cairo_show_text(cr, "Cl\xC3\xA1usula primeira.");
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  ASSERT_EQ(std::system(("qpdf --encrypt chave7 dono 256 -- " + plain + " " + locked).c_str()), 0);
+
+  std::string prompt, masked;
+  Type("errada\r");
+  Then([&] { prompt = PageRow(25); });
+  Type("chave7");
+  Then([&] { masked = PageRow(25); });
+  Type("\r");
+  const Strings said = Read("trancado.pdf");
+  EXPECT_EQ(prompt, "Senha do PDF:");  // the field empty again after the wrong one
+  EXPECT_EQ(masked, "Senha do PDF: ******");
+  ASSERT_GE(said.size(), 4u);
+  EXPECT_EQ(said[0], "Este PDF \xe9 protegido por senha. Digite a senha.");
+  EXPECT_EQ(said[1], "Senha incorreta. Digite a senha.");
+  EXPECT_EQ(said[2], "Contrato");
+  EXPECT_EQ(said[3], "Documento PDF, 1 p\xe1gina.");
+  for (const std::string& text : said) EXPECT_EQ(text.find("chave7"), std::string::npos) << text;
+  std::ifstream log(platform::LogPath());
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(logged.find("chave7"), std::string::npos);
 }
 
 }  // namespace
