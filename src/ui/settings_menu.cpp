@@ -43,7 +43,11 @@ constexpr std::string_view kSpeeds[] = {"Muito lenta", "Lenta", "Normal", "R\xE1
 constexpr std::string_view kEchoChoices[] = {"Ligado", "Desligado"};
 
 // When navelo reads a page through its browser engine (JAVASCRIPT, section NAVELO).
-constexpr ServiceChoice kScriptChoices[] = {
+struct ScriptChoice {
+  std::string_view text;
+  std::string_view value;  // as saved
+};
+constexpr ScriptChoice kScriptChoices[] = {
     {"Autom\xE1tico: s\xF3 as p\xE1ginas feitas por scripts", "AUTOMATICO"},
     {"Sempre", "SEMPRE"},
     {"Nunca", "NUNCA"},
@@ -74,6 +78,7 @@ void SayLine(std::string_view text) {
 std::string_view OptionText(std::string_view text) { return text; }
 std::string_view OptionText(const settings::SearchServiceInfo& service) { return service.name; }
 std::string_view OptionText(const VoiceChoice& voice) { return voice.text; }
+std::string_view OptionText(const ScriptChoice& choice) { return choice.text; }
 
 // A list under its title from row on; the chosen option's number, 0 for Esc.
 template <typename Options>
