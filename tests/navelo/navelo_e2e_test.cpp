@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -463,11 +464,18 @@ TEST_F(NaveloCommandLine, DumpPrintsWhatIsReadFromWhereThePageOpens) {
   const std::vector<std::string> lines = e2e::Lines(dump.out);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "Gatos em casa");
-  EXPECT_EQ(lines[1], "Gatos em casa");
-  EXPECT_TRUE(lines[3].starts_with("Primeiro par\xC3\xA1grafo: o gato dom\xC3\xA9stico")) << lines[3];
+  // The heading that says again what the title says is printed once.
+  EXPECT_TRUE(lines[1].starts_with("Primeiro par\xC3\xA1grafo: o gato dom\xC3\xA9stico")) << lines[1];
   EXPECT_EQ(dump.out.find("Entrar"), std::string::npos);
   EXPECT_EQ(dump.out.find("Rodap"), std::string::npos);
   EXPECT_NE(dump.out.find("Terceiro"), std::string::npos);
+
+  // A heading the title does not hold is the article's first line.
+  std::ofstream(root_ + "/paginas/outro.html") << std::regex_replace(article, std::regex("<title>Gatos em casa"), "<title>Jornal");
+  const std::vector<std::string> other = e2e::Lines(Navelo("--dump " + Quote(root_ + "/paginas/outro.html")).out);
+  ASSERT_GE(other.size(), 2u);
+  EXPECT_EQ(other[0], "Jornal");
+  EXPECT_EQ(other[1], "Gatos em casa");
 
   const Run whole = Navelo("--dump --whole-page " + Quote(root_ + "/paginas/gatos.html"));
   EXPECT_EQ(whole.code, 0);
