@@ -219,7 +219,9 @@ TEST_F(NaveloEndToEnd, PagesFromTheNetworkAndTheFailuresOfLinks) {
       {2, " Destino", "Chegou."},
       {3, " gzip", "comprimido: a\xC3\xA7\xC3\xA3o"},
       {4, "", "Erro 404: p\xC3\xA1gina n\xC3\xA3o encontrada."},
-      {5, "", "Este arquivo PDF est\xC3\xA1 danificado ou incompleto"},
+      // (the whole sentence is longer than the status row)
+      {5, "", "Este arquivo PDF est\xC3\xA1 danificado ou incompleto e n\xC3\xA3o p\xC3\xB4" "de ser lido. Aperte "
+              "Alt-Enter para abri-lo no leitor de PDF do computador."},
       {6, "", "A p\xC3\xA1gina \xC3\xA9 grande demais para ser lida."},
   };
   for (const auto& c : cases) {

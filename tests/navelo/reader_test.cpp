@@ -310,8 +310,8 @@ TEST_F(ReaderTest, ALongFailureIsShownWholeAboveTheStatusRowAndThePageComesBack)
     Press(vk::kUp);
     Then([&] { rowAfter = PageRow(24); });
   });
-  EXPECT_EQ(shown, (Strings{"Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte",
-                            "Control-Enter para abri-lo no navegador do computador."}));
+  EXPECT_EQ(shown, (Strings{"Este arquivo PDF est\xe1 danificado ou incompleto e n\xe3o p\xf4" "de ser lido. Aperte",
+                            "Control-Enter para abri-lo no leitor de PDF do computador."}));
   EXPECT_EQ(rowAfter, "") << "the page's own row again (it has none there)";
 }
 
