@@ -153,14 +153,6 @@ void Stop() {
 
 void StopAtExit() { Stop(); }
 
-PageResult Failure(std::string text, const std::string& address, std::string cause) {
-  PageResult result;
-  result.failure = std::move(text);
-  result.address = address;
-  result.cause = std::move(cause);
-  return result;
-}
-
 PageResult WaitFailure(Outcome outcome, const std::string& address, const std::string& step) {
   switch (outcome) {
     case Outcome::kCancelled: return Failure("Carregamento cancelado.", address, "engine: cancelled during " + step);

@@ -18,14 +18,6 @@
 namespace navelo {
 namespace {
 
-PageResult Failure(std::string text, const std::string& address, std::string cause) {
-  PageResult result;
-  result.failure = std::move(text);
-  result.address = address;
-  result.cause = std::move(cause);
-  return result;
-}
-
 // A file: address's query (a form sent to a local page) names no part of the file.
 std::string WithoutQuery(std::string_view address) { return std::string(address.substr(0, address.find('?'))); }
 
@@ -194,6 +186,14 @@ PageResult FetchWebPage(const std::string& address) {
 }
 
 }  // namespace
+
+PageResult Failure(std::string text, const std::string& address, std::string cause) {
+  PageResult result;
+  result.failure = std::move(text);
+  result.address = address;
+  result.cause = std::move(cause);
+  return result;
+}
 
 bool UnlockPdf(PageResult& result, const std::string& password) {
   const std::string bytes = std::move(result.lockedPdf);

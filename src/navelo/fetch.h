@@ -22,6 +22,10 @@ struct PageResult {
   std::string lockedPdf;      // a PDF that asks for its password: its bytes (UnlockPdf opens it)
 };
 
+// A page that could not be had: the sentence to say, the address asked for, and the cause
+// for the log.
+PageResult Failure(std::string text, const std::string& address, std::string cause);
+
 // Local pages larger than this are refused like an HTTP body over the cap.
 constexpr std::size_t kMaxPageBytes = net::kHttpDefaultMaxBody;
 
