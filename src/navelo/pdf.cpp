@@ -22,6 +22,10 @@ namespace navelo {
 
 const char kPdfNeedsPassword[] = "Este PDF \xe9 protegido por senha.";
 const char kPdfWrongPassword[] = "Senha incorreta.";
+OpenPdf::~OpenPdf() {
+  if (pdf) g_object_unref(pdf);
+}
+
 const char kPdfBroken[] = "Este arquivo PDF est\xe1 danificado ou incompleto e n\xe3o p\xf4" "de ser lido.";
 
 namespace {
@@ -36,7 +40,6 @@ using GText = std::unique_ptr<char, GFreeDeleter>;
 struct UnrefDeleter {
   void operator()(void* p) const { g_object_unref(p); }
 };
-using DocumentHandle = std::unique_ptr<PopplerDocument, UnrefDeleter>;
 using PageHandle = std::unique_ptr<PopplerPage, UnrefDeleter>;
 
 std::string Trimmed(std::string_view text) {
@@ -410,6 +413,22 @@ std::vector<SourceBlock> BlocksOfLines(const std::vector<PageLine>& lines, doubl
   return blocks;
 }
 
+namespace {
+
+// The untagged page's blocks (from its lines) and links, after its "Página N" heading.
+void AddTextPage(PopplerPage* page, int index, const std::vector<PageLine>& lines, double body, Document& into) {
+  const size_t first = into.source.size();
+  into.source.push_back(Heading(Own("P\xe1gina " + std::to_string(index + 1)), 1));
+  for (SourceBlock& block : BlocksOfLines(lines, body)) into.source.push_back(std::move(block));
+  if (page) AddLinks(page, into, first);
+}
+
+std::string StoppedReading(int read, int count) {
+  return "Leitura interrompida: " + std::to_string(read) + " de " + std::to_string(count) + " p\xe1ginas lidas.";
+}
+
+}  // namespace
+
 PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std::string& password,
                    const net::HttpWait& wait) {
   PdfReading reading;
@@ -417,7 +436,9 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
     reading.cause = "poppler: too large";
     return reading;
   }
-  std::string data(bytes);  // poppler_document_new_from_data reads it in place: it outlives the document
+  auto source = std::make_shared<OpenPdf>();
+  std::string& data = source->data;
+  data = bytes;  // poppler_document_new_from_data reads it in place: it outlives the document
   // poppler-glib 22.12 crashes when a password does not open the file (its second try with
   // the text as typed finds the file's stream gone): the password is tried with poppler's C++
   // interface first, and poppler-glib gets only one that opens it.
@@ -434,9 +455,10 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
   GError* error = nullptr;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"  // _from_bytes has the same fault
-  DocumentHandle pdf(poppler_document_new_from_data(data.data(), static_cast<int>(data.size()),
-                                                    password.empty() ? nullptr : glibPassword.c_str(), &error));
+  source->pdf = poppler_document_new_from_data(data.data(), static_cast<int>(data.size()),
+                                               password.empty() ? nullptr : glibPassword.c_str(), &error);
 #pragma GCC diagnostic pop
+  PopplerDocument* pdf = source->pdf;
   if (!pdf) {
     const bool encrypted = error && error->domain == POPPLER_ERROR && error->code == POPPLER_ERROR_ENCRYPTED;
     reading.outcome = !encrypted ? PdfOutcome::kBroken : password.empty() ? PdfOutcome::kNeedsPassword : PdfOutcome::kWrongPassword;
@@ -444,7 +466,7 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
     if (error) g_error_free(error);
     return reading;
   }
-  const int pageCount = poppler_document_get_n_pages(pdf.get());
+  const int pageCount = poppler_document_get_n_pages(pdf);
   if (pageCount <= 0) {
     reading.cause = "poppler: no pages";
     return reading;
@@ -453,49 +475,56 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
   const bool truncated = bytes.substr(bytes.size() > 1024 ? bytes.size() - 1024 : 0).find("%%EOF") == std::string_view::npos;
 
   Document& document = reading.document;
-  GText title(poppler_document_get_title(pdf.get()));
+  GText title(poppler_document_get_title(pdf));
   document.title = title && *Trimmed(title.get()).c_str() ? PageTextUtf8(Trimmed(title.get())) : FileName(address);
   document.address = address;
   document.charset = "utf-8";
   SourceBlock opening;
   document.source.push_back(opening);
 
-  std::vector<PageHandle> pages;
-  for (int i = 0; i < pageCount; ++i) pages.emplace_back(poppler_document_get_page(pdf.get(), i));
-
-  bool recognised = false;
-  PopplerStructureElementIter* structure = poppler_structure_element_iter_new(pdf.get());
+  PopplerStructureElementIter* structure = poppler_structure_element_iter_new(pdf);
   if (structure) {
     std::string loose;
     AddStructure(structure, document.source, 1, loose);
     FlushLoose(loose, document.source);
     poppler_structure_element_iter_free(structure);
-    for (const PageHandle& page : pages) {
-      if (page) AddLinks(page.get(), document, 1);
+    for (int i = 0; i < pageCount && document.source.size() > 1; ++i) {
+      if (PageHandle page{poppler_document_get_page(pdf, i)}) AddLinks(page.get(), document, 1);
     }
   }
   if (document.source.size() <= 1) {
     document.source.resize(1);
     document.links.clear();
+    // The first pages are read here, and on until one holds text: a document whose pages
+    // hold none is a scanned one. The others are read on the worker while these are read aloud.
     std::vector<std::vector<PageLine>> lines;
+    std::vector<PageHandle> pages;
     bool anyText = false;
-    for (const PageHandle& page : pages) {
-      lines.push_back(page ? LinesOfPage(page.get()) : std::vector<PageLine>{});
+    for (int i = 0; i < pageCount && (!anyText || i < kPdfFirstPages); ++i) {
+      pages.emplace_back(poppler_document_get_page(pdf, i));
+      lines.push_back(pages.back() ? LinesOfPage(pages.back().get()) : std::vector<PageLine>{});
       anyText |= !lines.back().empty();
     }
     if (!anyText) {
       // Pages that are only pictures: a scanned document.
-      return RecognisePdf(address, pdf.get(), std::move(document), wait, Opening(pageCount, truncated, true));
+      pages.clear();
+      reading = RecognisePdf(address, source, std::move(document), wait, Opening(pageCount, truncated, true));
+      return reading;
     }
+    // The body's size, from the pages read first, holds for the later ones.
     const double body = BodySize(lines);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const size_t first = document.source.size();
-      document.source.push_back(Heading(Own("P\xe1gina " + std::to_string(i + 1)), 1));
-      for (SourceBlock& block : BlocksOfLines(lines[i], body)) document.source.push_back(std::move(block));
-      if (pages[i]) AddLinks(pages[i].get(), document, first);
+    for (size_t i = 0; i < lines.size(); ++i) AddTextPage(pages[i].get(), static_cast<int>(i), lines[i], body, document);
+    const int first = static_cast<int>(lines.size());
+    pages.clear();
+    if (first < pageCount) {
+      reading.rest = StartPdfPages(first, pageCount, [source, body](int index, Document& part, const std::atomic<bool>&) {
+        PageHandle page{poppler_document_get_page(source->pdf, index)};
+        AddTextPage(page.get(), index, page ? LinesOfPage(page.get()) : std::vector<PageLine>{}, body, part);
+        return true;
+      }, StoppedReading);
     }
   }
-  document.source.front().text = Opening(pageCount, truncated, recognised);
+  document.source.front().text = Opening(pageCount, truncated, false);
   LayOut(document);
   reading.outcome = PdfOutcome::kRead;
   return reading;
