@@ -169,23 +169,52 @@ void AddLinks(PopplerPage* page, Document& document, size_t firstBlock) {
   poppler_page_free_link_mapping(mapping);
 }
 
-// Some writers' text comes back from the structure tree as UTF-8 read as Latin-1 and encoded
-// again ("Relat\xc3\x83\xc2\xb3rio"); such a text is taken back to what it was.
+// The byte PDFDocEncoding gives a character where it differs from Latin-1 (its 0x80 ... 0xA0),
+// and the byte it cannot give at all (0xAD, read as U+FFFD); 0 for other characters.
+unsigned char PdfDocByte(char32_t character) {
+  static constexpr char32_t kHigh[] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,
+                                       0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018,
+                                       0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,
+                                       0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
+  for (size_t i = 0; i < sizeof kHigh / sizeof kHigh[0]; ++i) {
+    if (kHigh[i] == character) return static_cast<unsigned char>(0x80 + i);
+  }
+  if (character == 0x20AC) return 0xA0;
+  // 0xAD has no character in PDFDocEncoding; as the second byte of a UTF-8 letter it is almost
+  // always "\xc3\xad" (i with an acute accent), which Portuguese writes often.
+  if (character == 0xFFFD) return 0xAD;
+  return 0;
+}
+
+// Some writers' text (browsers' print to PDF among them) comes back from the structure tree as
+// its UTF-8 bytes read as PDFDocEncoding and encoded again ("Relat\xc3\x83\xc2\xb3rio",
+// "matr\xc3\x83\xef\xbf\xbd" "cula"); such a text is taken back to what it was.
 std::string UndoDoubleEncoding(std::string text) {
   std::string narrowed;
-  bool wide = false;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      narrowed += text[i];
-    } else if ((b == 0xC2 || b == 0xC3) && i + 1 < text.size()) {
-      narrowed += static_cast<char>(((b & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
-      wide = true;
-    } else {
-      return text;  // a character beyond Latin-1: not such a text
+    char32_t character = b;
+    size_t length = 1;
+    if (b >= 0xC0 && b < 0xE0 && i + 1 < text.size()) {
+      character = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+      length = 2;
+    } else if (b >= 0xE0 && b < 0xF0 && i + 2 < text.size()) {
+      character = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                  (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+      length = 3;
+    } else if (b >= 0x80) {
+      return text;  // beyond what such a text holds
     }
+    if (character < 0x80 || (character >= 0xA1 && character <= 0xFF && character != 0xAD)) {
+      narrowed += static_cast<char>(character);
+    } else if (const unsigned char byte = PdfDocByte(character)) {
+      narrowed += static_cast<char>(byte);
+    } else {
+      return text;  // a character PDFDocEncoding does not have: not such a text
+    }
+    i += length;
   }
-  if (!wide || FirstMalformedUtf8(narrowed) != std::string::npos) return text;
+  if (FirstMalformedUtf8(narrowed) != std::string::npos) return text;
   // Only when the narrowed bytes hold real multi-byte sequences.
   for (unsigned char c : narrowed) {
     if (c >= 0xC2) return narrowed;
@@ -202,7 +231,13 @@ void CollectText(PopplerStructureElementIter* iter, std::string& text) {
     if (poppler_structure_element_get_kind(element) == POPPLER_STRUCTURE_ELEMENT_CONTENT) {
       GText piece(poppler_structure_element_get_text(element, POPPLER_STRUCTURE_GET_TEXT_NONE));
       if (piece && *piece) {
-        if (!text.empty() && text.back() != ' ' && text.back() != '-' && piece.get()[0] != ' ') text += ' ';
+        // Pieces drawn apart are words apart, but not from the punctuation that follows them
+        // (a link's text, then the full stop after it).
+        const std::string_view next(piece.get());
+        if (!text.empty() && text.back() != ' ' && text.back() != '-' && next.front() != ' ' &&
+            std::string_view(".,;:!?)").find(next.front()) == std::string_view::npos) {
+          text += ' ';
+        }
         text += piece.get();
       }
     } else if (PopplerStructureElementIter* child = poppler_structure_element_iter_get_child(iter)) {

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/console_fixture.h"
+#include "navelo/engine.h"
 #include "navelo/fetch.h"
 #include "navelo/pdf.h"
 #include "navelo/pdf_ocr.h"
@@ -168,6 +170,31 @@ TEST_F(PdfTest, TaggedAndUntaggedDocumentsAreReadWithTheirHeadingsParagraphsAndL
   EXPECT_EQ(dumped.code, 0) << dumped.errors;
   EXPECT_EQ(dumped.output.substr(0, dumped.output.find('\n')), "Relat\xC3\xB3rio 2025");
   EXPECT_NE(dumped.output.find("\nP\xC3\xA1gina 2\n"), std::string::npos) << dumped.output;
+}
+
+// A tagged PDF as a browser prints a page: its headings, list and link as in the page, and
+// its letters as the page wrote them (the browser's text comes back encoded twice, and the
+// "\xed" of "matr\xedcula" loses its second byte on the way).
+TEST_F(PdfTest, ABrowsersPrintOfAPageIsReadWithItsStructureAndEveryLetter) {
+  std::ofstream(Path("edital.html"))
+      << "<html><head><meta charset=utf-8><title>Edital de bolsas</title></head><body>"
+         "<h1>Edital de bolsas 2026</h1><p>As inscri\xC3\xA7\xC3\xB5" "es v\xC3\xA3o at\xC3\xA9 sexta-feira.</p>"
+         "<h2>\xC3\x8D" "NDICE E CONCLUS\xC3\x83O</h2><ul><li>RG e CPF</li><li>Comprovante de matr\xC3\xAD" "cula</li></ul>"
+         "<p>Veja o <a href='https://universidade.example.br/edital'>edital completo</a>.</p></body></html>";
+  const std::string print = platform::Cp1252ToUtf8(navelo::EngineProgram()) + (::geteuid() == 0 ? " --no-sandbox" : "") +
+                            " --enable-logging=stderr --log-level=3 --user-data-dir=" + Path("perfil") +
+                            " --no-pdf-header-footer --print-to-pdf=" + Path("edital.pdf") + " file://" +
+                            Path("edital.html") + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(print.c_str()), 0) << print;
+  const navelo::PageResult result = navelo::FetchPage(Path("edital.pdf"));
+  ASSERT_TRUE(result.ok) << result.failure << " " << result.cause;
+  EXPECT_EQ(Blocks(result.document),
+            (Strings{"P Documento PDF, 1 p\xe1gina.", "H1 Edital de bolsas 2026", "P As inscri\xe7\xf5" "es v\xe3o at\xe9 sexta-feira.",
+                     "H2 \xcd" "NDICE E CONCLUS\xc3O", "LI \x95 RG e CPF", "LI \x95 Comprovante de matr\xed" "cula",
+                     "P Veja o edital completo."}));
+  ASSERT_EQ(result.document.links.size(), 1u);
+  EXPECT_EQ(result.document.links[0].address, "https://universidade.example.br/edital");
+  EXPECT_EQ(result.document.links[0].text, "edital completo");
 }
 
 TEST_F(PdfTest, EncryptedBrokenAndCutShortFilesAreToldOrReadAsFarAsTheyGo) {
