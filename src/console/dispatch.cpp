@@ -17,7 +17,9 @@ void Dispatch(const platform::Message& message) {
       break;
     case platform::kMsgSysKeyDown:
       RememberModifiers(modifiers);
-      if (p1 == platform::vk::kLeft || p1 == platform::vk::kRight) {
+      // Alt+Left and Alt+Right move in a history; with Shift, Alt and any arrow move in a table.
+      if (p1 == platform::vk::kLeft || p1 == platform::vk::kRight ||
+          ((modifiers & platform::kModShift) && (p1 == platform::vk::kUp || p1 == platform::vk::kDown))) {
         HandleKeyDown(static_cast<uint32_t>(p1), modifiers);
       } else if (p1 == platform::vk::kF4 && (modifiers & platform::kModAlt)) {
         CloseConsoleAndHalt();  // what the system does with Alt+F4

@@ -61,6 +61,8 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
   document.anchorBlocks = std::move(page.anchorBlocks);
   document.articleFirstBlock = article.first;
   document.articleLastBlock = article.last;
+  // Found before a notice is put first, which shifts every block by one.
+  document.structure = FindStructure(page.containers, document.source, DrawnByScript(page) ? 1 : 0);
   if (DrawnByScript(page)) {
     // Told first; what the page shows without scripts (its <noscript>) is read after it.
     document.needsScript = true;
