@@ -72,6 +72,7 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
     for (auto& [anchor, block] : document.anchorBlocks) ++block;
     document.articleFirstBlock = document.articleLastBlock = -1;
   }
+  LineUpColumns(document.structure, document.source);
   document.links = std::move(page.links);
   document.fields = std::move(page.fields);
   document.forms = std::move(page.forms);

@@ -598,7 +598,12 @@ void SetSpokenObserver(SpokenObserver observer) { spokenObserver = observer; }
 std::string SpokenRow(const std::string& row) {
   std::string text = row;
   if (text.starts_with("\x95 ")) text.erase(0, 2);
-  for (size_t at; (at = text.find(" | ")) != std::string::npos;) text.replace(at, 3, ", ");
+  // Table cells as a list; the blanks that line their columns up are not said.
+  for (size_t at; (at = text.find(" | ")) != std::string::npos;) {
+    size_t from = at;
+    while (from > 0 && text[from - 1] == ' ') --from;
+    text.replace(from, at + 3 - from, ", ");
+  }
   if (text.find_first_not_of(' ') == std::string::npos) return "em branco";
   return text;
 }

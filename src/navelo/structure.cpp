@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "navelo/decode.h"
 #include "navelo/document.h"
 #include "navelo/walk.h"
 #include "platform/text_encoding.h"
@@ -253,6 +254,63 @@ PageStructure FindStructure(const std::vector<Container>& containers, const std:
     for (const std::string& text : blocks[b].images) structure.images.push_back({static_cast<int>(b) + blockOffset, text});
   }
   return structure;
+}
+
+void LineUpColumns(const PageStructure& structure, std::vector<SourceBlock>& blocks) {
+  constexpr size_t kSeparator = 3;  // " | "
+  for (const Table& table : structure.tables) {
+    bool plain = true;
+    for (int block : table.rowBlocks) {
+      const SourceBlock& row = blocks[static_cast<size_t>(block)];
+      plain = plain && row.links.empty() && row.fields.empty();
+    }
+    if (!plain) continue;
+    std::vector<size_t> widths(static_cast<size_t>(table.columns), 0);
+    std::vector<size_t> lengths(table.cells.size());
+    for (size_t c = 0; c < table.cells.size(); ++c) {
+      const TableCell& cell = table.cells[c];
+      lengths[c] = CodePoints(cell.text);
+      if (cell.colSpan == 1) widths[static_cast<size_t>(cell.column)] = std::max(widths[static_cast<size_t>(cell.column)], lengths[c]);
+    }
+    // A spanning cell wider than the columns it covers widens the last of them.
+    for (size_t c = 0; c < table.cells.size(); ++c) {
+      const TableCell& cell = table.cells[c];
+      if (cell.colSpan == 1 || cell.column + cell.colSpan > table.columns) continue;
+      size_t covered = kSeparator * static_cast<size_t>(cell.colSpan - 1);
+      for (int k = 0; k < cell.colSpan; ++k) covered += widths[static_cast<size_t>(cell.column + k)];
+      if (lengths[c] > covered) widths[static_cast<size_t>(cell.column + cell.colSpan - 1)] += lengths[c] - covered;
+    }
+    size_t total = kSeparator * static_cast<size_t>(table.columns - 1);
+    for (size_t width : widths) total += width;
+    if (total > static_cast<size_t>(kLineWidth)) continue;
+    for (int r = 0; r < table.rows; ++r) {
+      std::string text;
+      for (int c = 0; c < table.columns;) {
+        const int index = table.CellAt(r, c);
+        int span = 1;
+        std::string shown;
+        if (index >= 0 && table.cells[static_cast<size_t>(index)].column == c) {
+          const TableCell& cell = table.cells[static_cast<size_t>(index)];
+          span = std::min(cell.colSpan, table.columns - c);
+          // Under a cell that spans rows, its place stays empty.
+          if (cell.row == r) shown = cell.text;
+        }
+        size_t width = kSeparator * static_cast<size_t>(span - 1);
+        for (int k = 0; k < span; ++k) width += widths[static_cast<size_t>(c + k)];
+        if (c > 0) text += " | ";
+        text += shown;
+        text.append(width - std::min(width, CodePoints(shown)), ' ');
+        c += span;
+      }
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      // Rows are laid out without leading blanks: an empty first place keeps its room with
+      // no-break spaces.
+      const size_t leading = std::min(text.find_first_not_of(' '), text.size());
+      std::string room;
+      for (size_t i = 0; i < leading; ++i) room += "\xc2\xa0";
+      blocks[static_cast<size_t>(table.rowBlocks[static_cast<size_t>(r)])].text = room + text.substr(leading);
+    }
+  }
 }
 
 void StructureToConsoleText(PageStructure& structure) {

@@ -80,6 +80,12 @@ struct PageStructure {
 PageStructure FindStructure(const std::vector<Container>& containers, const std::vector<SourceBlock>& blocks,
                             int blockOffset);
 
+// A data table's rows laid out with their columns lined up ("Linha | Sa\xedda | Pre\xe7o"), each
+// cell as wide as its column's widest, when the table fits the row's width and no row holds a
+// link or a field (their places in the text stay as the walk gave them); otherwise its rows stay
+// as they are, each row's cells separated by " | ".
+void LineUpColumns(const PageStructure& structure, std::vector<SourceBlock>& blocks);
+
 // The page's texts in it through the platform's one conversion to Windows-1252.
 void StructureToConsoleText(PageStructure& structure);
 

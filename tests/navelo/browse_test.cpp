@@ -4,11 +4,15 @@
 // links, quotes and images; what entering and leaving says and shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "navelo/document.h"
 #include "navelo/fetch.h"
 #include "navelo/reader.h"
 #include "platform/headless_backend.h"
@@ -172,6 +176,32 @@ TEST_F(BrowseTest, TableCellByCellSaysTheHeaderThatChanged) {
   EXPECT_TRUE(status.starts_with(" tabela com 5 linhas e 3 colunas, \xd4nibus ")) << status;
 }
 
+// A data table that fits 80 columns is shown with its columns lined up; spans keep their room.
+TEST(TableLayout, ColumnsLineUpWhenTheTableFits) {
+  std::string utf8;
+  for (char c : std::string(kTimetable)) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | (static_cast<unsigned char>(c) >> 6));
+      utf8 += static_cast<char>(0x80 | (static_cast<unsigned char>(c) & 0x3F));
+    }
+  }
+  const navelo::Document document = navelo::ParseHtmlPage(utf8, "/tmp/p.html");
+  Strings rows;
+  for (const navelo::Line& line : document.lines) {
+    if (line.text.find('|') != std::string::npos) rows.push_back(line.text);
+  }
+  EXPECT_EQ(rows, (Strings{"Linha | Sa\xC3\xAD" "da | Pre\xC3\xA7o", "101   | 08:00 | R$ 5,50", "202   | 09:00 | R$ 6,00",
+                           "\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0| 10:00 |", "Total         | R$ 17,50"}));
+  // Too wide for 80 columns: each row's cells separated, as they come.
+  const std::string wide = "<table><tr><th>" + std::string(50, 'a') + "</th><th>" + std::string(40, 'b') +
+                           "</th></tr><tr><td>1</td><td>2</td></tr></table>";
+  const navelo::Document wideDocument = navelo::ParseHtmlPage(wide, "/tmp/w.html");
+  ASSERT_GE(wideDocument.lines.size(), 3u);
+  EXPECT_EQ(wideDocument.lines.back().text, "1 | 2");
+}
+
 TEST_F(BrowseTest, ReadingIntoAndOutOfAListSaysSo) {
   std::string status;
   const Strings said = Keys(kLists, [&] {
@@ -184,6 +214,83 @@ TEST_F(BrowseTest, ReadingIntoAndOutOfAListSaysSo) {
   EXPECT_EQ(said, (Strings{"Antes.", "em branco", "lista com 2 itens. Frutas", "em branco", "lista com 2 itens. Ma\xe7\xe3", "Pera",
                            "em branco", "fora da lista. Legumes", "em branco", "fora da lista. Depois."}));
   EXPECT_TRUE(status.starts_with(" lista com 2 itens  ")) << status;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(std::string(KALIMO_SOURCE_DIR) + "/" + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Each quick key is handled (on a page without what it looks for, it says so), and F1's help,
+// the guide, the README and both manual pages name it. The docs are UTF-8, the help Windows-1252.
+TEST_F(BrowseTest, EveryQuickKeyIsHandledAndNamedInHelpGuideReadmeAndManPages) {
+  const struct {
+    const char* typed;
+    const char* said;  // Windows-1252
+    const char* help;  // Windows-1252
+    const char* guide;
+    const char* readme;
+    const char* man;
+  } keys[] = {
+      {"2", "n\xe3o h\xe1 mais t\xedtulos de n\xedvel 2", "1 a 6: pr\xf3ximo t\xedtulo daquele n\xedvel; com Shift, o anterior.",
+       "- **1** a **6**: próximo título daquele nível; com Shift, o anterior.", "| 1 to 6, Shift+1 to Shift+6 |",
+       ".BR 1 \" ... \" 6 \", \" Shift+1 \" ... \" Shift+6"},
+      {"@", "n\xe3o h\xe1 mais t\xedtulos de n\xedvel 2", nullptr, nullptr, nullptr, nullptr},
+      {"l", "n\xe3o h\xe1 mais listas", "L e Shift L: pr\xf3xima lista e lista anterior.", "- **L** e **Shift L**: próxima lista",
+       "| L, Shift+L, I, Shift+I |", ".BR L \", \" Shift+L \", \" I \", \" Shift+I"},
+      {"i", "n\xe3o h\xe1 mais itens de lista", "I e Shift I: pr\xf3ximo item de lista e item anterior.",
+       "**I** e **Shift I**: próximo item", nullptr, nullptr},
+      {"d", "n\xe3o h\xe1 mais marcos", "D e Shift D: pr\xf3ximo marco da p\xe1gina", "- **D** e **Shift D**: próximo marco",
+       "| D, Shift+D |", ".BR D \", \" Shift+D"},
+      {"n", "n\xe3o h\xe1 mais texto fora de links", "N e Shift N: pr\xf3ximo texto fora de links",
+       "- **N** e **Shift N**: próximo texto fora de links", "| N, Shift+N |", ".BR N \", \" Shift+N"},
+      {"q", "n\xe3o h\xe1 mais cita\xe7\xf5" "es", "Q e Shift Q: pr\xf3xima cita\xe7\xe3o", "- **Q** e **Shift Q**: próxima citação",
+       "| Q, Shift+Q, G, Shift+G |", ".BR Q \", \" Shift+Q \", \" G \", \" Shift+G"},
+      {"g", "n\xe3o h\xe1 mais gr\xe1" "ficos", "G e Shift G: pr\xf3ximo gr\xe1" "fico", "**G** e **Shift G**: próximo gráfico", nullptr, nullptr},
+      {"t", "n\xe3o h\xe1 mais tabelas", "T e Shift T: pr\xf3xima tabela e tabela anterior.", "- **T** e **Shift T**: próxima tabela",
+       "| T, Shift+T |", ".BR T \", \" Shift+T"},
+  };
+  const std::vector<std::string>& help = navelo::HelpLines();
+  const std::string guide = FileText("docs/guia.md");
+  const std::string readme = FileText("README.md");
+  const std::string manEnglish = FileText("docs/man/navelo.1.in");
+  const std::string manPortuguese = FileText("docs/man/pt_BR/navelo.1.in");
+  auto inHelp = [&](const std::string& text) {
+    return std::any_of(help.begin(), help.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  std::string typed;
+  Strings said;
+  for (const auto& key : keys) {
+    typed += key.typed;
+    said.push_back(key.said);
+    if (key.help) {
+      EXPECT_TRUE(inHelp(key.help)) << key.help;
+    }
+    if (key.guide) {
+      EXPECT_NE(guide.find(key.guide), std::string::npos) << key.guide;
+    }
+    if (key.readme) {
+      EXPECT_NE(readme.find(key.readme), std::string::npos) << key.readme;
+    }
+    if (key.man) {
+      EXPECT_NE(manEnglish.find(key.man), std::string::npos) << key.man;
+      EXPECT_NE(manPortuguese.find(key.man), std::string::npos) << key.man;
+    }
+  }
+  EXPECT_EQ(Keys("<title>T</title><p>S\xf3 um par\xe1grafo.</p>", [&] { Top(); Keys(typed); }),
+            [&] { Strings all{"S\xf3 um par\xe1grafo."}; all.insert(all.end(), said.begin(), said.end()); return all; }());
+  // Reading to the end is Insert's alone now; the table keys are named with both chords.
+  EXPECT_TRUE(inHelp("Insert: l\xea da linha atual at\xe9 o fim."));
+  EXPECT_FALSE(inHelp("L ou Insert"));
+  EXPECT_NE(guide.find("- **Insert**: lê da linha atual até o fim."), std::string::npos);
+  EXPECT_EQ(guide.find("**L** ou **Insert**"), std::string::npos);
+  EXPECT_NE(readme.find("| Insert | read from the current line to the end"), std::string::npos);
+  EXPECT_TRUE(inHelp("Control Alt setas, ou Alt Shift setas"));
+  EXPECT_NE(guide.find("**Control Alt setas**, ou **Alt Shift setas**"), std::string::npos);
+  EXPECT_NE(readme.find("| Ctrl+Alt+arrows or Alt+Shift+arrows, Ctrl+Alt+Home, Ctrl+Alt+End |"), std::string::npos);
+  EXPECT_NE(manEnglish.find("Ctrl+Alt+arrows \" or \" Alt+Shift+arrows"), std::string::npos);
 }
 
 }  // namespace
