@@ -494,7 +494,10 @@ class Walker {
     container.article = container.tag == ContainerTag::kArticle || role == "article";
     container.clutter = ClutterRole(role) || (attributes && ClassUnlikely(classes, Attribute(attributes, "id")));
     container.role = !role.empty() ? role : name == "form" ? "form" : name == "search" ? "search" : "";
-    if (attributes) container.label = TextAttribute(attributes, "aria-label");
+    // Only a landmark is named for the reader.
+    const bool landmark = !container.role.empty() || tag == ContainerTag::kNav || tag == ContainerTag::kMain ||
+                          tag == ContainerTag::kAside || tag == ContainerTag::kHeader || tag == ContainerTag::kFooter;
+    if (landmark && HasAttribute(attributes, "aria-label")) container.label = TextAttribute(attributes, "aria-label");
     container.firstBlock = static_cast<int>(page.blocks.size());
     containerStack_.push_back(static_cast<int>(page.containers.size()));
     page.containers.push_back(container);
@@ -504,6 +507,7 @@ class Walker {
   static CellMark CellOf(const char* name, const xmlChar** attributes) {
     CellMark cell;
     cell.header = name[1] == 'h';
+    if (!attributes) return cell;
     cell.scope = LowerAscii(Collapsed(Attribute(attributes, "scope")));
     cell.colSpan = std::clamp(std::atoi(Attribute(attributes, "colspan").c_str()), 1, kMaxCellSpan);
     cell.rowSpan = std::clamp(std::atoi(Attribute(attributes, "rowspan").c_str()), 1, kMaxCellSpan);
