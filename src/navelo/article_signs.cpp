@@ -1,14 +1,14 @@
 #include "navelo/article_signs.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 namespace navelo {
 namespace {
 
 // Parts of class and id words that name clutter, in any position ("comment" in
 // "comment-list", "related" in "jp-relatedposts").
-constexpr std::array kAgainstParts = {
+constexpr std::string_view kAgainstParts[] = {
     "comment", "comentario", "footer", "rodape", "sidebar", "share", "compartilh", "social", "related", "relacionad",
     "cookie", "newsletter", "banner", "sponsor", "menu", "breadcrumb", "masthead", "outbrain",
     "taboola", "popup", "modal", "subscri", "signup", "paywall", "advert", "publicidade", "anuncio", "toolbar",
@@ -18,23 +18,23 @@ constexpr std::array kAgainstParts = {
     "maislid", "tambem", "recirc", "morestories", "readnext", "readmore", "follow",
     "newsfeed", "sharing", "sociable", "addthis", "gallery", "slideshow", "carousel", "slider", "lightbox"};
 // Whole words that name clutter.
-constexpr std::array kAgainstWords = {"ad", "ads", "tags", "tag", "bio", "rss"};
+constexpr std::string_view kAgainstWords[] = {"ad", "ads", "tags", "tag", "bio", "rss"};
 // Parts that only weigh against: builders name every box of a page so ("elementor-widget-wrap"),
 // the article's too.
-constexpr std::array kWeakAgainstParts = {"widget", "promo", "shopping", "scroll"};
-constexpr std::array kWeakAgainstWords = {"meta", "hidden", "contact"};
+constexpr std::string_view kWeakAgainstParts[] = {"widget", "promo", "shopping", "scroll"};
+constexpr std::string_view kWeakAgainstWords[] = {"meta", "hidden", "contact"};
 // Parts that name content.
 // "embed": a post quoted in the article (a tweet in a "social-media-embed").
-constexpr std::array kForParts = {"article", "content", "post", "entry", "story", "texto", "materia", "conteudo",
+constexpr std::string_view kForParts[] = {"article", "content", "post", "entry", "story", "texto", "materia", "conteudo",
                                   "corpo", "body", "text", "main", "blog", "embed"};
 // Class names of text hidden from the eye and written for screen readers.
-constexpr std::array kScreenReaderClasses = {"sr-only", "visually-hidden", "visuallyhidden", "screen-reader-text",
+constexpr std::string_view kScreenReaderClasses[] = {"sr-only", "visually-hidden", "visuallyhidden", "screen-reader-text",
                                              "screenreader", "sr-text", "a11y-only", "assistive-text"};
-constexpr std::array kClutterRoles = {"navigation", "complementary", "contentinfo", "banner", "search",
+constexpr std::string_view kClutterRoles[] = {"navigation", "complementary", "contentinfo", "banner", "search",
                                       "menu", "menubar", "toolbar", "dialog", "alertdialog"};
 
 // Beginnings of headings that end an article, lower case UTF-8.
-constexpr std::array kEndPhrases = {
+constexpr std::string_view kEndPhrases[] = {
     // Portuguese
     "coment\xc3\xa1rios", "comentarios", "coment\xc3\xa1rio", "leia tamb\xc3\xa9m", "leia mais", "veja tamb\xc3\xa9m",
     "veja mais", "mais lidas", "mais lidos", "mais not\xc3\xad" "cias", "not\xc3\xad" "cias relacionadas",
@@ -57,21 +57,21 @@ constexpr std::array kEndPhrases = {
     "komentarze", "czytaj te\xc5\xbc", "yorumlar", "ilgili haberler"};
 
 // Words of an invitation to subscribe, lower case UTF-8.
-constexpr std::array kInvitationWords = {"newsletter", "subscribe", "sign up", "inscreva", "assine", "cadastre",
+constexpr std::string_view kInvitationWords[] = {"newsletter", "subscribe", "sign up", "inscreva", "assine", "cadastre",
                                          "suscr\xc3\xad" "bete", "abonnez", "abonnieren"};
 
 bool ContainsAny(const std::string& word, const auto& parts) {
-  return std::any_of(parts.begin(), parts.end(), [&](const char* part) { return word.find(part) != std::string::npos; });
+  return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view part) { return word.find(part) != std::string::npos; });
 }
 
 bool WordAgainst(const std::string& word) {
   if (word.starts_with("nav")) return true;
-  if (std::any_of(kAgainstWords.begin(), kAgainstWords.end(), [&](const char* w) { return word == w; })) return true;
+  if (std::any_of(std::begin(kAgainstWords), std::end(kAgainstWords), [&](std::string_view w) { return word == w; })) return true;
   return ContainsAny(word, kAgainstParts);
 }
 
 bool WeakWordAgainst(const std::string& word) {
-  if (std::any_of(kWeakAgainstWords.begin(), kWeakAgainstWords.end(), [&](const char* w) { return word == w; })) return true;
+  if (std::any_of(std::begin(kWeakAgainstWords), std::end(kWeakAgainstWords), [&](std::string_view w) { return word == w; })) return true;
   return ContainsAny(word, kWeakAgainstParts);
 }
 
@@ -84,7 +84,7 @@ bool ScreenReaderClass(std::string_view token) {
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
-  return std::any_of(kScreenReaderClasses.begin(), kScreenReaderClasses.end(), [&](const char* name) { return lower == name; });
+  return std::any_of(std::begin(kScreenReaderClasses), std::end(kScreenReaderClasses), [&](std::string_view name) { return lower == name; });
 }
 
 int AttributeWeight(std::string_view value, Judged judged) {
@@ -127,7 +127,7 @@ int BlockClassWeight(std::string_view classes, std::string_view id) {
 }
 
 bool ClutterRole(std::string_view role) {
-  return std::any_of(kClutterRoles.begin(), kClutterRoles.end(), [&](const char* r) { return role == r; });
+  return std::any_of(std::begin(kClutterRoles), std::end(kClutterRoles), [&](std::string_view r) { return role == r; });
 }
 
 bool EndsArticle(std::string_view text, bool wholeLine) {
@@ -137,8 +137,7 @@ bool EndsArticle(std::string_view text, bool wholeLine) {
   const size_t start = lower.find_first_not_of(" \xe2\x80\xa2#>-:|");
   if (start == std::string::npos) return false;
   const std::string_view rest = std::string_view(lower).substr(start);
-  for (const char* phrase : kEndPhrases) {
-    const std::string_view p(phrase);
+  for (const std::string_view p : kEndPhrases) {
     if (!rest.starts_with(p)) continue;
     // The phrase is the line, or begins it as a whole word ("Coment\xe1rios (12)", "Related: ...").
     const std::string_view after = rest.substr(p.size());

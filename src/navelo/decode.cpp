@@ -243,8 +243,16 @@ std::string PageText(std::string_view utf8) { return platform::Utf8ToCp1252(Clea
 std::string PageTextUtf8(std::string_view utf8) { return CleanedText(utf8, false); }
 
 size_t CodePoints(std::string_view utf8) {
+  // Bytes that are not continuation bytes (10xxxxxx), eight at a time.
   size_t count = 0;
-  for (char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  size_t i = 0;
+  for (; i + 8 <= utf8.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, utf8.data() + i, 8);
+    const uint64_t continuation = word & ~(word << 1) & 0x8080808080808080ull;
+    count += 8 - static_cast<size_t>(__builtin_popcountll(continuation));
+  }
+  for (; i < utf8.size(); ++i) count += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
   return count;
 }
 
