@@ -14,6 +14,10 @@ PACKAGES=(
   speech-dispatcher speech-dispatcher-espeak-ng
   nlohmann-json3-dev libssl-dev ca-certificates
   libcurl4-openssl-dev libxml2-dev libsimdjson-dev
+  # Unicode properties: the script of a letter, the base letter under its marks
+  libicu-dev
+  # the Brazilian-Portuguese names of emoji and symbols, made into a table at build time
+  unicode-cldr-core
   # braille displays: BRLTTY's client library; BRLTTY itself for the end-to-end tests
   libbrlapi-dev brltty
   # desktop integration used at run time

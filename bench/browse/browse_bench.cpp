@@ -37,6 +37,7 @@
 #include "platform/headless_backend.h"
 #include "platform/messages.h"
 #include "platform/terminal_backend.h"
+#include "platform/text_encoding.h"
 #include "speech/config.h"
 #include "settings/ini.h"
 #include "speech/speak.h"
@@ -82,10 +83,12 @@ void OnBuffer(const uint8_t*, size_t) {
 app::ResultList ThirtyTwoResults() {
   app::ResultList results;
   for (int n = 1; n <= 32; ++n) {
-    results.push_back(n == 1 ? kFirstTitle : "Gatos dom\xE9sticos: cuidados, ra\xE7" "as e curiosidades - parte " +
-                                                 std::to_string(n));
-    results.push_back("O gato dom\xE9stico \xE9 um mam\xED" "fero carn\xEDvoro da fam\xED" "lia dos fel\xED" "deos.");
-    results.push_back("http://www.exemplo" + std::to_string(n) + ".com.br/gatos");
+    // Results hold UTF-8.
+    results.push_back({platform::Cp1252ToUtf8(n == 1 ? kFirstTitle
+                                                     : "Gatos dom\xE9sticos: cuidados, ra\xE7" "as e curiosidades - parte " +
+                                                           std::to_string(n)),
+                       platform::Cp1252ToUtf8("O gato dom\xE9stico \xE9 um mam\xED" "fero carn\xEDvoro da fam\xED" "lia dos fel\xED" "deos."),
+                       "http://www.exemplo" + std::to_string(n) + ".com.br/gatos"});
   }
   return results;
 }
@@ -213,7 +216,7 @@ void BM_LastByteToFirstTitle(benchmark::State& state) {
     app::ResultList results;
     app::FetchResults("site:br caf\xE9 coado", 4, results);
     const auto lastByte = server.LastAnswerSent();
-    if (results.size() != 3 * 32) {
+    if (results.size() != 32) {
       state.SkipWithError("the stand-in's results did not all arrive");
       break;
     }

@@ -1,7 +1,8 @@
 // Latency of the Portuguese voice as a user hears it: from PtVoiceSpeak of a sentence to the
 // first block of its sound handed to the wave player (the capture device, which plays
 // nothing). The voice is opened as the program opens it: our renderer from beside the program,
-// the database and the five resource files the build made. Goal: under 10 ms.
+// the database and the resource files the build made. Goal: under 10 ms, for a sentence and
+// for a typed letter's echo, which the chosen voice says live.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 const std::string kSentence =
     "Previs\xE3o do tempo para S\xE3o Paulo: sol com algumas nuvens e m\xE1xima de 28 graus no fim de semana.";
 
+// A letter as the field editor echoes it.
+const std::string kLetter = "c";
+
 Clock::time_point firstBlock;
 bool blockSeen = false;
 
@@ -30,7 +34,7 @@ void NoteFirstBlock(size_t) {
   blockSeen = true;
 }
 
-void BM_SpeakToFirstBlock(benchmark::State& state) {
+void BM_SpeakToFirstBlock(benchmark::State& state, const std::string* text) {
   platform::UseHeadlessBackend();  // the voice wakes the console's wait after a text
   platform::UseCaptureAudio();
   platform::CaptureClear();
@@ -45,7 +49,7 @@ void BM_SpeakToFirstBlock(benchmark::State& state) {
     platform::CaptureOnQueue(NoteFirstBlock);  // the clear forgot it
     blockSeen = false;
     const Clock::time_point start = Clock::now();
-    ptvoice::PtVoiceSpeak(kSentence);
+    ptvoice::PtVoiceSpeak(*text);
     if (!blockSeen) {
       state.SkipWithError("no sound was handed to the wave player");
       break;
@@ -57,7 +61,8 @@ void BM_SpeakToFirstBlock(benchmark::State& state) {
   ptvoice::PtVoiceClose();
   platform::CaptureClear();
 }
-BENCHMARK(BM_SpeakToFirstBlock)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpeakToFirstBlock, sentence, &kSentence)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpeakToFirstBlock, letter, &kLetter)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

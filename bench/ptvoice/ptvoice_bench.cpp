@@ -1,6 +1,7 @@
 // Speed of the Portuguese voice with the built data: text to synthesizer lines (normalisation,
 // word classes, contours, letter-to-phone rules, durations and pitch), the synthesizer left
-// out. Goals: at least 1 MB of text per second; a 100-character sentence under 100 us.
+// out. Goals: at least 1 MB of text per second; a 100-character sentence under 100 us; the
+// everyday-text reading (money, dates, times, units) adds at most 20 us to a 20-word sentence.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -23,6 +24,15 @@ const std::string kText =
 // A sentence of 100 characters.
 const std::string kSentence =
     "A busca encontrou 25 resultados sobre a previs\xE3o do tempo em S\xE3o Paulo para o fim de semana inteira.";
+
+// A sentence of 20 words full of what the everyday reading rewrites, and the same words
+// without it.
+const std::string kEverydaySentence =
+    "No dia 18/12/2026 às 14h30 o Dr. Lima pagou R$ 1.234,56 por 3 kg de café, 15% a mais que no sé" "culo XX, "
+    "diz o IBGE.";
+const std::string kPlainSentence =
+    "No dia de hoje pela tarde o doutor Lima pagou muito dinheiro por três quilos de café, bem mais que antes, "
+    "diz o instituto.";
 
 bool Start() {
   static bool started = [] {
@@ -60,6 +70,16 @@ void BM_SentenceToMbrolaLines(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSentence.size()));
 }
 BENCHMARK(BM_SentenceToMbrolaLines)->Unit(benchmark::kMicrosecond);
+
+void BM_NormalizeSentence(benchmark::State& state, const std::string* sentence) {
+  if (!Start()) {
+    state.SkipWithError("no data of the Portuguese voice");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ptvoice::NormalizeText(*sentence));
+}
+BENCHMARK_CAPTURE(BM_NormalizeSentence, everyday_20_words, &kEverydaySentence)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NormalizeSentence, plain_20_words, &kPlainSentence)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

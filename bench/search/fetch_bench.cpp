@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/search.h"
+#include "net/http.h"
 #include "net/local_server.h"
 #include "net/tcp.h"
 #include "settings/ini.h"
@@ -27,13 +28,16 @@ void BM_FetchPageOneMegabyte(benchmark::State& state) {
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);
   settings::SetIniDefaultsFile("");
 
-  const std::string json = "{\"responseData\": {\"results\":[]}, \"padding\": \"" + std::string(1 << 20, 'x') + "\"}";
+  const std::string json = "{\"responseData\": {\"results\":[{\"title\":\"fim\"}]}, \"padding\": \"" +
+                           std::string(1 << 20, 'x') + "\"}";
   const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/javascript\r\n\r\nresponse(" + json + ")";
   for (auto _ : state) {
     state.PauseTiming();
     server.QueueBytes(answer);
     state.ResumeTiming();
-    if (app::FetchPage("caf\xE9", 0) != json) state.SkipWithError("page not read whole");
+    // The page's one result comes only when the whole body was read.
+    const app::PageOutcome page = app::FetchPage(app::SearchService::kGoogle, "caf\xE9", app::PageCursor{}, {});
+    if (page.results.size() != 1) state.SkipWithError("page not read whole");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
   settings::ResetIniDefaultsFile();

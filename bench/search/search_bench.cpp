@@ -7,6 +7,7 @@
 
 #include "app/html_to_text.h"
 #include "app/search.h"
+#include "app/search_line_client.h"
 #include "net/tcp.h"
 #include "platform/headless_backend.h"
 

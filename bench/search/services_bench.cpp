@@ -18,8 +18,8 @@ void ReadAndClean(benchmark::State& state, const std::string& page, Reader read)
   for (auto _ : state) {
     const app::ServicePage read_page = read(page);
     for (const app::ServiceResult& result : read_page.results) {
-      benchmark::DoNotOptimize(app::HtmlToText(platform::Utf8ToCp1252(result.title)));
-      benchmark::DoNotOptimize(app::HtmlToText(platform::Utf8ToCp1252(result.content)));
+      benchmark::DoNotOptimize(app::HtmlToText(result.title, true));
+      benchmark::DoNotOptimize(app::HtmlToText(result.content, true));
     }
     count = read_page.results.size();
   }

@@ -17,6 +17,7 @@
 #include "ui/menu.h"
 #include "launcher/launcher.h"
 #include "platform/paths.h"
+#include "platform/spoken_text.h"
 #include "platform/text_encoding.h"
 #include "settings/ini.h"
 #include "speech/speak.h"
@@ -30,9 +31,15 @@ constexpr size_t kRowWidth = 80;
 
 std::string naveloDirectory;  // empty: the directory of the running executable
 
-const std::string& Title(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 3)]; }
-const std::string& Content(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 2)]; }
-const std::string& Url(const ResultList& results, int k) { return results[static_cast<size_t>(3 * k - 1)]; }
+// Results hold their text as UTF-8; the console and the voices get it here, in their
+// Windows-1252, where a character it lacks is named rather than lost.
+std::string Title(const ResultList& results, int k) {
+  return platform::Utf8ToSpokenCp1252(results[static_cast<size_t>(k - 1)].title);
+}
+std::string Summary(const ResultList& results, int k) {
+  return platform::Utf8ToSpokenCp1252(results[static_cast<size_t>(k - 1)].summary);
+}
+const std::string& Url(const ResultList& results, int k) { return results[static_cast<size_t>(k - 1)].url; }
 
 // The result's text, spoken. With a braille display it is read row by row, the cursor on the
 // row being read so that the display shows it; a key ends the reading.
@@ -58,17 +65,18 @@ uint8_t ShowResult(const ResultList& results, int c) {
   ClearFromLine(3);
   console::WriteLn();
   console::TextBackground(4);
-  SayMessage("QBTXTINI", 1);
+  SayMessage(MessageKey::QBTXTINI, 1);
   console::TextBackground(0);
-  const std::vector<std::string> rows = ContentRows(Content(results, c));
+  const std::string summary = Summary(results, c);
+  const std::vector<std::string> rows = ContentRows(summary);
   for (const std::string& row : rows) console::WriteLn(row);
-  ReadSummary(Content(results, c), rows);
+  ReadSummary(summary, rows);
   speech::PlayBeep();  // after the reading (a key ends it), the keys typed meanwhile dropped
   console::WriteLn();
   console::TextBackground(4);
-  SayMessage("QBAPENTW", 1);
-  SayMessage("QBCTLENT", 1);
-  SayMessage("QBESCIGN", 1);
+  SayMessage(MessageKey::QBAPENTW, 1);
+  SayMessage(MessageKey::QBCTLENT, 1);
+  SayMessage(MessageKey::QBESCIGN, 1);
   console::TextBackground(0);
   // An extended key's code is taken with it; left in the queue it would reach the menu as a letter.
   return console::ReadKeyEvent().key;
@@ -90,16 +98,16 @@ std::vector<std::string> ContentRows(std::string_view content) {
 }
 
 void BrowseResults(const std::string& query, const ResultList& results) {
-  const int count = static_cast<int>(results.size() / 3);
+  const int count = static_cast<int>(results.size());
   for (;;) {
     console::ClrScr();
     console::TextBackground(1);
-    console::Write(GetMessageText(ServiceMessageKey("QBINIC")));
+    console::Write(GetMessageText(ServiceMessageKey(MessageKey::QBINIC)));
     console::WriteLn();
     console::TextBackground(0);
     console::WriteLn(query);
     console::TextBackground(4);
-    SayMessage("QBSELSIT", 1);
+    SayMessage(MessageKey::QBSELSIT, 1);
     console::TextBackground(0);
 
     ui::Menu titles = ui::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
@@ -111,13 +119,13 @@ void BrowseResults(const std::string& query, const ResultList& results) {
     if ((key == code::kCtrlEnter || key == code::kEnter) && !IsWebAddress(Url(results, c))) {
       // Only an http or https address goes to a browser: a javascript: or file: one could
       // run or read something the user never chose.
-      SayMessage("QBSEMURL", 1);
+      SayMessage(MessageKey::QBSEMURL, 1);
     } else if (key == code::kCtrlEnter) {
       OpenInDefaultBrowser(Url(results, c));
     } else if (key == code::kEnter) {
       OpenInNavelo(Url(results, c));
     } else {
-      SayMessage("QBDESIST", 1);
+      SayMessage(MessageKey::QBDESIST, 1);
     }
     if (key == code::kEsc) return;
   }
@@ -127,14 +135,14 @@ void OpenInNavelo(const std::string& url) {
   std::string program = settings::ReadIniValue("TAVIREL", "NAVEGADOR");
   if (program.empty()) program = DefaultNaveloProgram();
   if (!launcher::RunSucceeded(launcher::RunProgramAndWait(program, "", url))) {
-    SayMessage("QBERRNAV", 1);
+    SayMessage(MessageKey::QBERRNAV, 1);
     return;
   }
   speech::WaitWhileSpeechBusy();
 }
 
 void OpenInDefaultBrowser(const std::string& url) {
-  SayMessage("QBABRNAV", 1);
+  SayMessage(MessageKey::QBABRNAV, 1);
   launcher::OpenInDefaultBrowser(url);
 }
 

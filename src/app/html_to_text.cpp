@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "console/text.h"
+#include "platform/text_encoding.h"
 
 namespace app {
 namespace {
@@ -107,7 +108,7 @@ void EndTag(Pass& pass) {
 
 }  // namespace
 
-std::string HtmlToText(std::string_view text) {
+std::string HtmlToText(std::string_view text, bool utf8) {
   Pass pass;
   pass.output.reserve(text.size());
   std::string entityName;
@@ -120,7 +121,13 @@ std::string HtmlToText(std::string_view text) {
           ++i;
         } else {
           i = CollectEntity(text, i, entityName);
-          pass.output += LookUpEntity(entityName);
+          const std::string_view replacement = LookUpEntity(entityName);
+          const bool ascii = replacement.empty() || static_cast<unsigned char>(replacement[0]) < 0x80;
+          if (utf8 && !ascii) {
+            pass.output += platform::Cp1252ToUtf8(replacement);
+          } else {
+            pass.output += replacement;
+          }
         }
         continue;
       case '\n':

@@ -8,15 +8,15 @@
 
 namespace app {
 
-std::string GetMessageText(std::string_view key) {
-  for (const MessageText& entry : MessageTable()) {
-    if (entry.key == key) return std::string(entry.text);
-  }
-  return "--> Mensagem inv\xE1lida: " + std::string(key);
+std::string GetMessageText(MessageKey key) {
+  return std::string(MessageTable()[static_cast<std::size_t>(key)].text);
 }
 
-void SayMessage(std::string_view key, int lineEnds) {
-  const std::string text = GetMessageText(key);
+std::string_view MessageKeyName(MessageKey key) { return MessageTable()[static_cast<std::size_t>(key)].key; }
+
+void SayMessage(MessageKey messageKey, int lineEnds) {
+  const std::string_view key = MessageKeyName(messageKey);
+  const std::string text = GetMessageText(messageKey);
   if (lineEnds >= 0) console::Write(text);
   for (int i = 0; i < lineEnds; ++i) console::WriteLn();
   const std::string effect = "EF_" + std::string(key);

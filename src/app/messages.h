@@ -3,11 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/message_keys.h"
+
 namespace app {
 
-std::string GetMessageText(std::string_view key);
+// The screen text of a message (Windows-1252), and its key as the recordings are named.
+std::string GetMessageText(MessageKey key);
+std::string_view MessageKeyName(MessageKey key);
 // Writes the text, lineEnds line ends, then plays the message's recording or speaks it.
-void SayMessage(std::string_view key, int lineEnds);
+void SayMessage(MessageKey key, int lineEnds);
 // A sentence made up at run time (it names a service, or what a service said): the text is
 // written with lineEnds line ends, and spoken is what the voice says (the text with names
 // written as they are pronounced).

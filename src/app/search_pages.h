@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/search.h"
+
 namespace app {
 
 // One result as a page delivers it, UTF-8. Title and content are HTML fragments (plain
@@ -16,8 +18,6 @@ struct ServiceResult {
   std::string content;
   std::string url;
 };
-
-using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 struct ServicePage {
   std::vector<ServiceResult> results;

@@ -1,52 +1,59 @@
-// The search services: the original one (search.cpp) and the newer ones over HTTP, chosen by
-// the setting SERVICO of section TAVIREL.
+// The newer search services, asked over HTTP: one adapter each (the request for a page, the
+// reading of its answer, the statuses that are a refusal), over the catalogue of the
+// settings floor.
 #pragma once
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "app/message_keys.h"
 #include "app/search.h"
+#include "app/search_pages.h"
+
+namespace net {
+struct HttpRequest;
+struct HttpResponse;
+}
 
 namespace app {
 
-enum class SearchService { kGoogle, kDuckDuckGo, kSearxng, kBrave, kWikipedia };
+using settings::ReadSearchService;
+using settings::ReadSearchServices;
 
-// SERVICO: one service, or several separated by commas, asked in that order when one refuses
-// or cannot be reached. Names are compared without regard to case; unknown ones are skipped,
-// and a list with none left is the original service.
-std::vector<SearchService> ReadSearchServices();
-// The first service of the list: the one the greeting and the query question name.
-SearchService ReadSearchService();
 std::string_view ServiceName(SearchService service);
 
 // The key of a message that names the service (QBINIC, QBOQUE, QBRECUSA) in the form of the
 // given service (default: the first of the list); every other key as it is.
-std::string ServiceMessageKey(std::string_view key);
-std::string ServiceMessageKey(std::string_view key, SearchService service);
+MessageKey ServiceMessageKey(MessageKey key);
+MessageKey ServiceMessageKey(MessageKey key, SearchService service);
 
 // Where and how the newer services are asked.
 struct ServiceSettings {
   SearchService service = SearchService::kDuckDuckGo;
-  std::string endpoint;  // ENDERECO_<SERVICO> (or a lone ENDERECO), else the service's own
+  std::string endpoint;  // ENDERECO_<SERVICO> (or a lone ENDERECO for the first), else its own
   std::string key;       // CHAVE, else the environment's BRAVE_API_KEY (Brave only)
   std::string proxy;     // PROXY; empty: the environment's proxy variables
   int timeoutSeconds = 30;
 };
-// With one service named, ENDERECO serves it; with a list, each service's own address is
-// ENDERECO_<SERVICO> (ENDERECO_WIKIPEDIA, ...).
 ServiceSettings ReadServiceSettings(SearchService service);
 
-// Appends up to 8 x level results of a newer service, asking page after page until they are
-// there, the service has no more, it fails or the user gives up with Esc; a beep after every
-// request that got an answer or failed. A failure is told (naming the service and why).
-SearchOutcome FetchServiceResults(const ServiceSettings& settings, const std::string& query, int level,
-                                  ResultList& results);
+// One service over HTTP.
+struct ServiceAdapter {
+  SearchService service;
+  // The request for the page the cursor names; `q` is the query, UTF-8 and encoded.
+  void (*request)(const ServiceSettings& settings, const std::string& q, const PageCursor& cursor,
+                  net::HttpRequest& request);
+  ServicePage (*read)(const ServiceSettings& settings, std::string_view body);
+  // Statuses with which the service says no to this client (its bot check, a bad key, too
+  // many requests); any other status but 200 is the service failing.
+  bool (*refuses)(long status);
+};
+const ServiceAdapter* AdapterOf(SearchService service);
 
-// The sentence for a connection to the service that failed in the given way; also written
-// to the log with the technical cause.
-void SayConnectFailure(SearchService service, ConnectFailure failure, std::string_view cause);
+// The answer to one page's request judged: results, a refusal, or a failure with its cause.
+PageOutcome JudgeServiceAnswer(const ServiceSettings& settings, const net::HttpResponse& response);
 
-// "Buscando na Wikipédia.": the next service of the list is asked.
-void SayTryingNext(SearchService service);
+// One page of a newer service (see FetchPage).
+PageOutcome FetchServicePage(const ServiceSettings& settings, const std::string& query, const PageCursor& cursor,
+                             const net::HttpWait& wait);
 
 }  // namespace app

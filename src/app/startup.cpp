@@ -32,7 +32,7 @@ void WriteKeyAndLineEnd(uint8_t key) {
 // The greeting with the version behind it, naming the service in use.
 void SayGreeting() {
   console::TextBackground(1);
-  SayMessage(ServiceMessageKey("QBINIC"), 0);
+  SayMessage(ServiceMessageKey(MessageKey::QBINIC), 0);
   speech::SayWriteLn(kProgramVersion);
   console::TextBackground(0);
 }
@@ -60,10 +60,10 @@ void StartUp() {
   speech::SpeechStart(0, dir);
   SayGreeting();
   // The daily limit is the original service's; the others are not announced with one.
-  if (ReadSearchService() == SearchService::kGoogle) SayMessage("QBLIMIT", 1);
+  if (ReadSearchService() == SearchService::kGoogle) SayMessage(MessageKey::QBLIMIT, 1);
   console::WriteLn();
   if (!net::NetAvailable()) {
-    SayMessage("QBNLIG", 1);
+    SayMessage(MessageKey::QBNLIG, 1);
     ShutDown();
   }
 }
@@ -75,7 +75,7 @@ void SearchOnce() {
   for (;;) {
     const int row = console::WhereY();
     console::TextBackground(1);
-    SayMessage(ServiceMessageKey("QBOQUE"), 1);
+    SayMessage(ServiceMessageKey(MessageKey::QBOQUE), 1);
     console::TextBackground(0);
     int endingKey = 0;
     query = ui::ReadLineEcho(endingKey, query);  // after the settings, what was typed is offered again
@@ -87,7 +87,7 @@ void SearchOnce() {
   uint8_t key = 0;
   for (;;) {
     const int row = console::WhereY();
-    SayMessage("QBBUSBRA", 0);
+    SayMessage(MessageKey::QBBUSBRA, 0);
     key = ui::ReadKeyEcho();
     if (key != 0) break;
     // An extended key: its code is taken here, so that it does not turn up in the next answer.
@@ -95,7 +95,7 @@ void SearchOnce() {
     OpenSettings(row);
   }
   if (key == console::keycode::kEsc) {
-    SayMessage("QBDESIST", 1);
+    SayMessage(MessageKey::QBDESIST, 1);
     return;
   }
   WriteKeyAndLineEnd(key);
@@ -103,13 +103,13 @@ void SearchOnce() {
 
   for (;;) {
     const int row = console::WhereY();
-    SayMessage("QBNIVEL", 0);
+    SayMessage(MessageKey::QBNIVEL, 0);
     level = 0;
     if (ui::ReadNumberEcho(level) != ui::kSettingsKey) break;
     OpenSettings(row);
   }
   if (level < 1) {
-    SayMessage("QBDESIST", 1);
+    SayMessage(MessageKey::QBDESIST, 1);
     return;
   }
   if (level > 4) level = 4;
@@ -117,12 +117,12 @@ void SearchOnce() {
   ResultList results;
   const SearchOutcome outcome = FetchResults(query, level, results);
   if (outcome == SearchOutcome::kCancelled) {
-    SayMessage("QBDESIST", 1);
+    SayMessage(MessageKey::QBDESIST, 1);
   } else if (!results.empty()) {
     BrowseResults(query, results);
   } else if (outcome == SearchOutcome::kDone) {
     // A service that failed has been heard saying why: "nothing found" would be untrue.
-    SayMessage("QBNAOACH", 1);
+    SayMessage(MessageKey::QBNAOACH, 1);
   }
 }
 
@@ -135,7 +135,7 @@ void ClearFromLine(int row) {
 }
 
 void ShutDown() {
-  SayMessage("QBTCHAU", 1);
+  SayMessage(MessageKey::QBTCHAU, 1);
   speech::SpeechEnd();
   net::NetDone();
   std::exit(0);
@@ -148,7 +148,7 @@ void RunProgram() {
     SearchOnce();
     ClearFromLine(2);
     console::TextBackground(4);
-    SayMessage("QBMAISB", 0);
+    SayMessage(MessageKey::QBMAISB, 0);
     console::TextBackground(0);
     key = ui::ReadKeyEcho();
     WriteKeyAndLineEnd(key);

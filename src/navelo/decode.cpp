@@ -6,16 +6,13 @@
 #include <cstring>
 #include <optional>
 
+#include "console/text.h"
 #include "platform/text_encoding.h"
 
 namespace navelo {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string Lower(std::string_view text) { return console::LowerAscii(text); }
 
 std::string_view Trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; };
@@ -45,16 +42,6 @@ std::string SniffType(std::string_view body) {
   if (start.find('\0') != std::string_view::npos) return "";
   return "text/plain";
 }
-
-// Windows-1252 stands in for the labels that mean it on the web (Latin-1 and ASCII among them).
-bool MeansWindows1252(const std::string& charset) {
-  static const char* const kLabels[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
-                                        "iso_8859-1", "latin1", "l1", "us-ascii", "ascii", "iso-ir-100",
-                                        "csisolatin1", "ibm819", "cp819", "ansi_x3.4-1968"};
-  return std::find(std::begin(kLabels), std::end(kLabels), charset) != std::end(kLabels);
-}
-
-bool MeansUtf8(const std::string& charset) { return charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8"; }
 
 std::optional<std::string> Convert(std::string_view body, const std::string& charset) {
   if (MeansUtf8(charset)) return RepairUtf8(body);
@@ -87,12 +74,19 @@ size_t SequenceLength(std::string_view text, size_t i) {
 
 }  // namespace
 
+bool MeansWindows1252(const std::string& charset) {
+  static const char* const kLabels[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
+                                        "iso_8859-1", "latin1", "l1", "us-ascii", "ascii", "iso-ir-100",
+                                        "csisolatin1", "ibm819", "cp819", "ansi_x3.4-1968"};
+  return std::find(std::begin(kLabels), std::end(kLabels), charset) != std::end(kLabels);
+}
+
+bool MeansUtf8(const std::string& charset) { return charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8"; }
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
+    if (console::LowerAscii(text[i]) != prefix[i]) return false;
   }
   return true;
 }

@@ -45,6 +45,11 @@ std::string PageTextUtf8(std::string_view utf8);
 size_t CodePoints(std::string_view utf8);
 
 // Whether text starts with prefix, A-Z taken as a-z (prefix is lower case: "http://").
+// The one table of charset labels: those that mean Windows-1252 on the web (Latin-1 and
+// ASCII among them), and those that mean UTF-8; the label in lower case.
+bool MeansWindows1252(const std::string& charset);
+bool MeansUtf8(const std::string& charset);
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // Malformed UTF-8 sequences replaced by "?".

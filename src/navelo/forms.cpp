@@ -4,35 +4,20 @@
 #include <optional>
 #include <random>
 
+#include "console/text.h"
+#include "navelo/decode.h"
 #include "net/http.h"
 #include "platform/text_encoding.h"
 
 namespace navelo {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
-bool IsUtf8Label(const std::string& label) { return label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8"; }
-
-bool IsWindows1252Label(const std::string& label) {
-  static const char* const kLabels[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
-                                        "latin1", "l1", "us-ascii", "ascii", "ansi_x3.4-1968"};
-  for (const char* known : kLabels) {
-    if (label == known) return true;
-  }
-  return false;
-}
+std::string Lower(std::string_view text) { return console::LowerAscii(text); }
 
 // The charset's canonical name when it is known, empty otherwise.
 std::string KnownCharset(const std::string& label) {
-  if (IsUtf8Label(label) || label.starts_with("utf-16")) return "utf-8";
-  if (IsWindows1252Label(label)) return "windows-1252";
+  if (MeansUtf8(label) || label.starts_with("utf-16")) return "utf-8";
+  if (MeansWindows1252(label)) return "windows-1252";
   if (label.empty() || !platform::Utf8ToCharset("", label)) return "";
   return label;
 }

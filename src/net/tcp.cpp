@@ -1,6 +1,7 @@
 #include "net/tcp.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -14,13 +15,48 @@
 namespace net {
 namespace {
 
+// As net::HttpWait's sound: after the first second, then every 1.25 s.
+constexpr int kConnectFirstSoundMs = 1000;
+constexpr int kConnectSoundEveryMs = 1250;
+
+using Clock = std::chrono::steady_clock;
+
+// The wait of the connect under way.
+struct ConnectWaitState {
+  const TcpConnectWait* wait = nullptr;
+  Clock::time_point deadline = Clock::time_point::max();
+  Clock::time_point nextSound = Clock::time_point::max();
+  bool cancelled = false;
+};
+
 struct TcpState {
   int pollTimeout = kDefaultPollTimeout;  // microseconds, one for all connections
   TcpFailure lastFailure;
+  ConnectWaitState connecting;
 };
 TcpState State;
 
-void PumpConsole() { console::PumpMessages(); }
+bool PumpConsole() {
+  console::PumpMessages();
+  return true;
+}
+
+// The connect's pump: the console served, the user's Esc and the limit looked at, the wait heard.
+bool PumpConnect() {
+  console::PumpMessages();
+  ConnectWaitState& connecting = State.connecting;
+  if (connecting.wait == nullptr) return true;
+  if (connecting.wait->cancelled && connecting.wait->cancelled()) {
+    connecting.cancelled = true;
+    return false;
+  }
+  const Clock::time_point now = Clock::now();
+  if (connecting.wait->waitingSound && now >= connecting.nextSound) {
+    connecting.wait->waitingSound();
+    connecting.nextSound = Clock::now() + std::chrono::milliseconds(kConnectSoundEveryMs);
+  }
+  return now < connecting.deadline;
+}
 
 int Failed(TcpFailureKind kind, std::string cause) {
   State.lastFailure = TcpFailure{kind, std::move(cause)};
@@ -45,8 +81,9 @@ void NetDone() {
   platform::SocketLibraryStop();
 }
 
-int TcpConnect(const std::string& host, uint16_t port) {
+int TcpConnect(const std::string& host, uint16_t port, const TcpConnectWait& wait) {
   State.lastFailure = TcpFailure{};
+  const Clock::time_point started = Clock::now();
   // A longer name is refused rather than cut, which could reach a different host.
   if (host.size() > kMaxHostLength) return Failed(TcpFailureKind::kNoAnswer, "host name too long");
   const int sock = platform::SocketOpenTcp4();
@@ -62,9 +99,21 @@ int TcpConnect(const std::string& host, uint16_t port) {
     platform::SocketClose(sock);
     return Failed(dotted ? TcpFailureKind::kNoAnswer : TcpFailureKind::kNoNetwork, "no address for " + host);
   }
-  if (!platform::SocketConnectIpv4(sock, address, port, PumpConsole)) {
-    const int error = errno;
+  State.connecting = ConnectWaitState{&wait,
+                                      wait.limitSeconds > 0 ? started + std::chrono::seconds(wait.limitSeconds)
+                                                            : Clock::time_point::max(),
+                                      started + std::chrono::milliseconds(kConnectFirstSoundMs), false};
+  const bool connected = platform::SocketConnectIpv4(sock, address, port, PumpConnect);
+  const int error = errno;
+  const bool cancelled = State.connecting.cancelled;
+  State.connecting = ConnectWaitState{};
+  if (!connected) {
     platform::SocketClose(sock);
+    if (cancelled) return Failed(TcpFailureKind::kCancelled, "connect to " + host + ": cancelled by the user");
+    if (error == ECANCELED) {
+      return Failed(TcpFailureKind::kNoAnswer,
+                    "connect to " + host + ": no answer in " + std::to_string(wait.limitSeconds) + " s");
+    }
     const bool noRoute = error == ENETUNREACH || error == EHOSTUNREACH || error == ENETDOWN;
     return Failed(noRoute ? TcpFailureKind::kNoNetwork : TcpFailureKind::kNoAnswer,
                   "connect to " + host + ": " + std::strerror(error));
@@ -105,6 +154,13 @@ bool TcpReaderReadyWait(TcpReader* reader) {
   const platform::PollResult result = platform::SocketPollReadable(reader->socket, State.pollTimeout);
   console::KeyPressed();  // keeps the console's messages flowing; the answer is not wanted
   return result != platform::PollResult::kTimeout;
+}
+
+bool TcpReaderReadyWithin(TcpReader* reader, int milliseconds) {
+  if (reader == nullptr) return false;
+  if (reader->position < reader->filled) return true;
+  if (TlsBoundTo(reader->socket) && TlsPending()) return true;
+  return platform::SocketPollReadable(reader->socket, milliseconds * 1000L) != platform::PollResult::kTimeout;
 }
 
 bool TcpReaderFill(TcpReader* reader) {

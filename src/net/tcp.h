@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace net {
@@ -23,7 +24,7 @@ struct TcpReader {
 
 // Why the latest TcpConnect failed: no address for the name or no route to it (the
 // network), or the host refused or never answered (the server); cause is for the log.
-enum class TcpFailureKind { kNone, kNoNetwork, kNoAnswer };
+enum class TcpFailureKind { kNone, kNoNetwork, kNoAnswer, kCancelled };
 struct TcpFailure {
   TcpFailureKind kind = TcpFailureKind::kNone;
   std::string cause;
@@ -32,9 +33,16 @@ struct TcpFailure {
 bool NetAvailable();
 void NetDone();
 
+// How long a connect may wait, and who may end it sooner.
+struct TcpConnectWait {
+  std::function<bool()> cancelled;     // asked between slices; true gives the connect up
+  std::function<void()> waitingSound;  // played while the wait lasts, as net::HttpWait's
+  int limitSeconds = 0;                // 0: the system's own connect time-out
+};
+
 // Host name or dotted IPv4 address (a text beginning with a digit is never looked up by
 // name), at most 128 characters. The socket, or -1.
-int TcpConnect(const std::string& host, uint16_t port);
+int TcpConnect(const std::string& host, uint16_t port, const TcpConnectWait& wait = {});
 TcpFailure TcpLastFailure();
 void TcpClose(int sock);
 // Sends text + CR LF in one send; true when more than 0 bytes went out.
@@ -46,6 +54,9 @@ void TcpReaderFree(TcpReader* reader);
 
 // Waits at most the poll time-out for data (buffered data answers at once).
 bool TcpReaderReadyWait(TcpReader* reader);
+// Waits at most the given time for data, however long the poll time-out is; the console's
+// messages are not served here.
+bool TcpReaderReadyWithin(TcpReader* reader, int milliseconds);
 // One receive into the empty buffer; false when nothing came.
 bool TcpReaderFill(TcpReader* reader);
 

@@ -85,7 +85,7 @@ uint32_t LookUpHostIpv4(const std::string& host, PumpFunction pump) {
         answer = request.ar_result;
         break;
       }
-      pump();
+      pump();  // the resolver's own time-outs end the lookup
     }
   }
   uint32_t address = 0;
@@ -126,7 +126,10 @@ bool SocketConnectIpv4(int sock, uint32_t address, uint16_t port, PumpFunction p
         if (!connected && error != 0) errno = error;  // the caller tells why
         break;
       }
-      pump();
+      if (!pump()) {
+        errno = ECANCELED;
+        break;
+      }
     }
   }
   const int error = errno;
@@ -158,7 +161,9 @@ long SocketSend(int sock, const void* data, std::size_t length) {
 long SocketReceive(int sock, void* buffer, std::size_t size, PumpFunction pump) {
   if (sock < 0) return -1;
   if (pump != nullptr) {
-    while (PollFor(sock, POLLIN, kPumpSliceMs * 1000L) == PollResult::kTimeout) pump();
+    while (PollFor(sock, POLLIN, kPumpSliceMs * 1000L) == PollResult::kTimeout) {
+      if (!pump()) return -1;
+    }
   }
   ssize_t received;
   do {

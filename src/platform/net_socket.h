@@ -8,7 +8,8 @@
 
 namespace platform {
 
-using PumpFunction = void (*)();
+// Called between the slices of a wait; false gives the wait up.
+using PumpFunction = bool (*)();
 
 // Prepares the process for sockets (a peer that closes early must not end the process).
 bool SocketLibraryStart();
@@ -24,7 +25,8 @@ uint32_t ParseDottedIpv4(const std::string& text);
 // The first IPv4 address the resolver gives for host, in network byte order; 0 on failure.
 uint32_t LookUpHostIpv4(const std::string& host, PumpFunction pump);
 // Connects to address (network byte order) and port (host byte order). Waits as long as
-// the system's own connect time-out allows.
+// the system's own connect time-out allows, or until the pump gives the wait up (errno is
+// then ECANCELED).
 // On failure errno tells why (ECONNREFUSED, ETIMEDOUT, ENETUNREACH, ...).
 bool SocketConnectIpv4(int sock, uint32_t address, uint16_t port, PumpFunction pump);
 void SocketClose(int sock);

@@ -83,6 +83,10 @@ void BuildWaveHeader(uint8_t* d, uint32_t sampleRate, uint16_t bitsPerSample, ui
   Put32(d + 40, dataSize);
 }
 
+// The renderer speaks the br4 database at about -26.8 dBFS (RMS over the frames that sound,
+// mbrolacheck voices); this gain brings it to the -20 dBFS of every voice and recording.
+constexpr float kSpeechLevelGain = 2.2f;
+
 std::string DatabasePath(std::string_view database) {
   if (database.find('/') != std::string_view::npos || database.find('\\') != std::string_view::npos) {
     return platform::NativePath(database);
@@ -111,6 +115,7 @@ bool PtEngineOpen(std::string_view database, std::string_view ruleFile, std::str
     return false;
   }
   MbrolaSetNoError(1);
+  MbrolaSetVolumeRatio(kSpeechLevelGain);
 
   // A failure from here on closes the synthesizer again: a voice that did not open holds
   // nothing.

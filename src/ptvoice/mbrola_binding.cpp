@@ -17,14 +17,24 @@ namespace ptvoice {
 namespace {
 
 // Every entry point a synthesizer library must export, in the order they are looked up. Only
-// the first eight kinds below are called; a library lacking any of the 23 is still refused.
+// the kinds below are called; a library lacking any of the 23 is still refused.
 constexpr std::array<const char*, 23> kEntryPointNames = {
     "init_MBR",         "init_rename_MBR",    "write_MBR",           "flush_MBR",      "read_MBR",
     "readtype_MBR",     "close_MBR",          "reset_MBR",           "lastError_MBR",  "lastErrorStr_MBR",
     "setNoError_MBR",   "getNoError_MBR",     "setFreq_MBR",         "getFreq_MBR",    "setVolumeRatio_MBR",
     "getVolumeRatio_MBR", "getVersion_MBR",   "getDatabaseInfo_MBR", "setParser_MBR",  "init_Phone",
     "reset_Phone",      "close_Phone",        "appendf0_Phone"};
-enum EntryPoint { kInit = 0, kWrite = 2, kFlush = 3, kRead = 4, kClose = 6, kReset = 7, kLastError = 8, kSetNoError = 10 };
+enum EntryPoint {
+  kInit = 0,
+  kWrite = 2,
+  kFlush = 3,
+  kRead = 4,
+  kClose = 6,
+  kReset = 7,
+  kLastError = 8,
+  kSetNoError = 10,
+  kSetVolumeRatio = 14
+};
 
 using InitFn = int (*)(char*);
 using WriteFn = int (*)(char*);
@@ -33,6 +43,7 @@ using ReadFn = int (*)(short*, int);
 using VoidFn = void (*)();
 using LastErrorFn = int (*)();
 using SetNoErrorFn = void (*)(int);
+using SetVolumeRatioFn = void (*)(float);
 
 constexpr int kReadSamples = 16000;               // samples asked of one read
 constexpr uint32_t kReadBytes = kReadSamples * 2;  // 16-bit samples
@@ -127,6 +138,10 @@ int MbrolaInit(const std::string& database_path) {
 
 void MbrolaSetNoError(int flag) {
   if (MbrolaLoaded()) Entry<SetNoErrorFn>(kSetNoError)(flag);
+}
+
+void MbrolaSetVolumeRatio(float ratio) {
+  if (MbrolaLoaded()) Entry<SetVolumeRatioFn>(kSetVolumeRatio)(ratio);
 }
 
 void MbrolaClose() {

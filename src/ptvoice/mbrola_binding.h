@@ -26,6 +26,7 @@ bool MbrolaLoaded();
 // init_MBR with the database path: negative is failure (the caller then unloads).
 int MbrolaInit(const std::string& database_path);
 void MbrolaSetNoError(int flag);  // setNoError_MBR
+void MbrolaSetVolumeRatio(float ratio);  // setVolumeRatio_MBR
 void MbrolaClose();               // close_MBR
 
 // Writes the lines, reads the samples back and hands them on; false when the synthesizer

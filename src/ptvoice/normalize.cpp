@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/text.h"
+#include "ptvoice/everyday.h"
 #include "ptvoice/text.h"
 
 namespace ptvoice {
@@ -194,6 +195,12 @@ bool LoadAbbreviations(std::string_view path) {
   normalizer.abbreviations.clear();
   const auto lines = ReadTextLines(path);
   if (!lines) return false;
+  // The everyday rules live beside the abbreviations, in the file of the same name ending in
+  // ".nor"; a voice without one reads figures and symbols one by one, as it always did.
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.find_last_of("/\\");
+  const std::string stem(path.substr(0, dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) ? dot : path.size()));
+  LoadEverydayRules(stem + ".nor");
   for (const std::string& raw : *lines) {
     const std::string line = TrimText(raw);
     if (line.empty() || line.front() == ';') continue;
@@ -248,17 +255,17 @@ std::string GroupToWords(std::string_view digits, bool* innerConnector) {
   return out;
 }
 
-// The connector "e " goes before the last group unless that group holds its own " e ": the
-// usual reading, "mil duzentos e cinq\xFC" "enta" but "mil e duzentos".
+// The connector "e " goes before the last group when that group is below a hundred or a
+// whole number of hundreds, as Brazilians read numbers and years: "mil e duzentos", "dois mil
+// e vinte e seis", but "mil duzentos e cinq\xFC" "enta".
 std::string CardinalToWords(uint64_t value) {
   if (value == 0) return "zero";
   std::string digits = "00000000000000" + std::to_string(value);
   digits = digits.substr(digits.size() - 15);
   std::array<std::string, 5> parts;
-  std::array<bool, 5> inner{};
   for (size_t i = 0; i < 5; ++i) {
     const std::string_view group = std::string_view(digits).substr(i * 3, 3);
-    parts[i] = GroupToWords(group, &inner[i]);
+    parts[i] = GroupToWords(group);
     if (i < 4 && group != "000") parts[i] += std::string(" ") + (group == "001" ? kScaleSingular[i] : kScalePlural[i]);
   }
   size_t last = 0;
@@ -268,7 +275,9 @@ std::string CardinalToWords(uint64_t value) {
   std::string out;
   bool earlier = false;
   for (size_t i = 0; i < 5; ++i) {
-    if (i == last && earlier && !inner[i]) out += "e ";
+    const std::string_view group = std::string_view(digits).substr(i * 3, 3);
+    const bool roundOrSmall = group[0] == '0' || (group[1] == '0' && group[2] == '0');
+    if (i == last && earlier && roundOrSmall) out += "e ";
     out += parts[i];
     earlier = earlier || !parts[i].empty();
   }
@@ -301,7 +310,8 @@ std::string NormalizeText(std::string_view input) {
     single = CharacterName(static_cast<unsigned char>(input.front()));
     input = single;
   }
-  const std::string_view text = input;
+  const std::string everyday = ReadEverydayText(input);
+  const std::string_view text = everyday;
   std::string out;
   out.reserve(text.size() * 2);
   size_t pos = 0;

@@ -338,8 +338,20 @@ void PunctuationPhone(char mark, PhoneList& phones) {
   if (In(mark, ",:;.()!?") && mark != '\0') phones.push_back(std::string("_") + mark);
 }
 
-// A word-final "r2" or "s2" is voiced before a word whose first phone is a vowel or a glide.
-// The first phone may carry the stress mark: that is looked past too.
+namespace {
+
+// The strong r is voiceless in Brazil: a final s stays voiceless before it.
+bool IsVoicedConsonantPhone(std::string_view phone) {
+  static constexpr std::array<std::string_view, 12> kVoiced = {"b", "d", "g", "v", "j", "z",
+                                                               "m", "n", "nh", "l", "lh", "dj"};
+  return std::find(kVoiced.begin(), kVoiced.end(), phone) != kVoiced.end();
+}
+
+}  // namespace
+
+// A word-final "r2" or "s2" is voiced before a word whose first phone is a vowel or a glide,
+// and a final "s2" also before a voiced consonant ("dois mil", "os dados"). The first phone
+// may carry the stress mark: that is looked past too.
 void JoinWordBoundaries(PhoneList& phones) {
   size_t i = 3;
   while (i + 1 < phones.size()) {
@@ -347,10 +359,12 @@ void JoinWordBoundaries(PhoneList& phones) {
       std::string_view first = phones[i + 1];
       if (!first.empty() && first.front() == '>') first.remove_prefix(1);
       if (!first.empty() && static_cast<unsigned char>(first.front()) == 168) first.remove_prefix(1);
+      std::string& last = phones[i - 2];
       if (!first.empty() && In(first.front(), "aeiouwy")) {
-        std::string& last = phones[i - 2];
         if (last == "r2") last = "r";
         else if (last == "s2") last = "z";
+      } else if (last == "s2" && IsVoicedConsonantPhone(first)) {
+        last = "z";
       }
       i += 2;
     } else {

@@ -2,6 +2,7 @@
 #include "ptvoice/prosody.h"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -56,6 +57,31 @@ std::optional<size_t> FindSection(const std::vector<std::string>& lines, const c
   return std::nullopt;
 }
 
+// The key lines of one section, from its title to the next section (comments skipped), each
+// handed to `entry` with the position of its "="; with upper, in upper case. False, with the
+// notice told, when the section is missing or a line has no "=".
+bool ReadSection(const std::vector<std::string>& lines, const char* title, std::string_view missing,
+                 std::string_view wrongLine, bool upper,
+                 const std::function<void(const std::string& line, size_t equals)>& entry) {
+  const std::optional<size_t> section = FindSection(lines, title);
+  if (!section) {
+    ShowVoiceNotice(std::string(missing));
+    return false;
+  }
+  for (size_t i = *section; i < lines.size(); ++i) {
+    if (Skipped(lines[i])) continue;
+    const std::string line = upper ? UpperText(lines[i]) : lines[i];
+    if (line.front() == '[') break;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+      ShowVoiceNotice("Configura\xE7\xE3o da pros\xF3" "dia: " + std::string(wrongLine) + ": " + line);
+      return false;
+    }
+    entry(line, equals);
+  }
+  return true;
+}
+
 bool IsPhoneChar(char c) {
   return c == '2' || c == '@' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -107,67 +133,34 @@ bool LoadProsody(std::string_view path) {
   }
   const std::vector<std::string>& lines = *read;
 
-  auto section = FindSection(lines, kDurationTitle);
-  if (!section) {
-    ShowVoiceNotice("Dura\xE7\xE3o dos difones errada ou ausente");
-    return false;
-  }
-  for (size_t i = *section; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (Skipped(line)) continue;
-    if (line.front() == '[') break;
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) {
-      ShowVoiceNotice("Configura\xE7\xE3o da pros\xF3" "dia: fonema errado: " + line);
-      return false;
-    }
-    PhoneDurationEntry entry;
-    entry.phone = TrimText(std::string_view(line).substr(0, equals)).substr(0, 2);
-    const auto value = WholeNumber(TrimText(std::string_view(line).substr(equals + 1, 999)));
-    if (value) {
-      entry.milliseconds = *value;
-    } else {
-      ShowVoiceNotice("Configura\xE7\xE3o da pros\xF3" "dia: fonema errado: " + line);
-    }
-    if (prosody.durations.size() < kDurationCapacity) prosody.durations.push_back(std::move(entry));
-  }
+  const bool durationsRead = ReadSection(
+      lines, kDurationTitle, "Dura\xE7\xE3o dos difones errada ou ausente", "fonema errado", false,
+      [](const std::string& line, size_t equals) {
+        PhoneDurationEntry entry;
+        entry.phone = TrimText(std::string_view(line).substr(0, equals)).substr(0, 2);
+        const auto value = WholeNumber(TrimText(std::string_view(line).substr(equals + 1, 999)));
+        if (value) {
+          entry.milliseconds = *value;
+        } else {
+          ShowVoiceNotice("Configura\xE7\xE3o da pros\xF3" "dia: fonema errado: " + line);
+        }
+        if (prosody.durations.size() < kDurationCapacity) prosody.durations.push_back(std::move(entry));
+      });
+  if (!durationsRead) return false;
 
-  section = FindSection(lines, kKeysTitle);
-  if (!section) {
-    ShowVoiceNotice("Pros\xF3" "dia: palavras chaves ausentes");
-    return false;
-  }
-  for (size_t i = *section; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (Skipped(line)) continue;
-    if (line.front() == '[') break;
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) {
-      ShowVoiceNotice("Configura\xE7\xE3o da pros\xF3" "dia: chave errada: " + line);
-      return false;
-    }
-    WordKey key;
-    key.word = UpperText(TrimText(std::string_view(line).substr(0, equals)));
-    key.klass = UpperText(TrimText(std::string_view(line).substr(equals + 1))).substr(0, 2);
-    if (prosody.keys.size() < kKeyCapacity) prosody.keys.push_back(std::move(key));
-  }
+  const bool keysRead = ReadSection(lines, kKeysTitle, "Pros\xF3" "dia: palavras chaves ausentes", "chave errada", false,
+                                    [](const std::string& line, size_t equals) {
+                                      WordKey key;
+                                      key.word = UpperText(TrimText(std::string_view(line).substr(0, equals)));
+                                      key.klass = UpperText(TrimText(std::string_view(line).substr(equals + 1))).substr(0, 2);
+                                      if (prosody.keys.size() < kKeyCapacity) prosody.keys.push_back(std::move(key));
+                                    });
+  if (!keysRead) return false;
   std::stable_sort(prosody.keys.begin(), prosody.keys.end(),
                    [](const WordKey& a, const WordKey& b) { return a.word < b.word; });
 
-  section = FindSection(lines, kContourTitle);
-  if (!section) {
-    ShowVoiceNotice("Pros\xF3" "dia: especifica\xE7\xF5" "es ausentes");
-    return false;
-  }
-  for (size_t i = *section; i < lines.size(); ++i) {
-    if (Skipped(lines[i])) continue;
-    const std::string line = UpperText(lines[i]);
-    if (line.front() == '[') break;
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) {
-      ShowVoiceNotice("Configura\xE7\xE3o da pros\xF3" "dia: chave errada: " + line);
-      return false;
-    }
+  return ReadSection(lines, kContourTitle, "Pros\xF3" "dia: especifica\xE7\xF5" "es ausentes", "chave errada", true,
+                     [](const std::string& line, size_t equals) {
     const std::string value = TrimText(std::string_view(line).substr(equals + 1, 999));
     if (line.starts_with("HERTZ=")) {
       // A value that is not a whole number leaves the base as it was.
@@ -198,8 +191,7 @@ bool LoadProsody(std::string_view path) {
       rule.contour = value;
       if (prosody.contours.size() < kContourRuleCapacity) prosody.contours.push_back(std::move(rule));
     }
-  }
-  return true;
+  });
 }
 
 bool LoadDiphoneList(std::string_view path) {

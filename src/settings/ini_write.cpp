@@ -57,32 +57,38 @@ bool SafeValue(std::string_view value) { return value.find_first_of(std::string_
 
 std::string CauseOf(int error) { return std::strerror(error); }
 
-// The file's bytes; nullopt (with errno set) when it exists and cannot be read whole.
-std::optional<std::string> ReadExisting(const std::string& nativePath, bool& exists) {
+// The file's bytes; nullopt, with the error, when it exists and cannot be read whole.
+std::optional<std::string> ReadExisting(const std::string& nativePath, bool& exists, int& failure) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(nativePath, error);
   exists = std::filesystem::exists(status);
   if (!exists) return std::string();
   if (!std::filesystem::is_regular_file(status)) {
-    errno = EISDIR;
+    failure = EISDIR;
     return std::nullopt;
   }
   if (std::filesystem::file_size(nativePath, error) > kMaxIniFileBytes || error) {
-    errno = error ? error.value() : EFBIG;
+    failure = error ? error.value() : EFBIG;
     return std::nullopt;
   }
   errno = 0;
   std::ifstream in(nativePath, std::ios::binary);
   if (!in) {
-    if (errno == 0) errno = EACCES;
+    failure = errno != 0 ? errno : EACCES;
     return std::nullopt;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    errno = EIO;
+    failure = EIO;
     return std::nullopt;
   }
   return bytes;
+}
+
+// The failure given back, and logged.
+IniWriteResult Failed(std::string cause) {
+  platform::LogLine("Settings: " + cause);
+  return IniWriteResult{false, std::move(cause)};
 }
 
 }  // namespace
@@ -162,36 +168,25 @@ std::string IniTextWithValue(std::string_view bytes, std::string_view section, s
   return out;
 }
 
-bool WriteIniValue(std::string_view section, std::string_view key, std::string_view value) {
+IniWriteResult WriteIniValue(std::string_view section, std::string_view key, std::string_view value) {
   if (section.empty()) section = "KALIMO";
   SetRunValue(section, key, value);
   const std::string what = std::string(section) + "/" + std::string(key);
-  if (!SafeValue(value)) {
-    platform::LogLine("Configura\xE7\xE3o " + what + " n\xE3o gravada: o valor tem uma quebra de linha");
-    return false;
-  }
+  if (!SafeValue(value)) return Failed(what + " not saved: the value has a line break");
   const std::string path = IniWritePath();
   const std::string shownPath = platform::Utf8ToCp1252(path);
   bool exists = false;
-  const std::optional<std::string> bytes = ReadExisting(path, exists);
-  if (!bytes) {
-    platform::LogLine("N\xE3o consegui ler " + shownPath + " para gravar " + what + ": " + CauseOf(errno));
-    return false;
-  }
+  int failure = 0;
+  const std::optional<std::string> bytes = ReadExisting(path, exists, failure);
+  if (!bytes) return Failed("could not read " + shownPath + " to save " + what + ": " + CauseOf(failure));
   if (!exists) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    if (error) {
-      platform::LogLine("N\xE3o consegui criar a pasta de " + shownPath + ": " + error.message());
-      return false;
-    }
+    if (error) return Failed("could not make the folder of " + shownPath + ": " + error.message());
   }
   const int error = platform::ReplaceFileContents(path, IniTextWithValue(*bytes, section, key, value), kNewFileMode);
-  if (error != 0) {
-    platform::LogLine("N\xE3o consegui gravar " + what + " em " + shownPath + ": " + CauseOf(error));
-    return false;
-  }
-  return true;
+  if (error != 0) return Failed("could not save " + what + " in " + shownPath + ": " + CauseOf(error));
+  return {};
 }
 
 }  // namespace settings

@@ -188,7 +188,32 @@ std::string NumberWordRecording(std::string_view word, bool feminineLast) {
   return name;
 }
 
+namespace {
+
+// "um" and "dois" at the end become "uma" and "duas".
+std::string WithFeminineLast(std::string words) {
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  if (words == "um" || words.ends_with(" um")) words += 'a';
+  else if (words == "dois" || words.ends_with(" dois")) words.replace(words.size() - 4, 4, "duas");
+  return words;
+}
+
+// The chosen engine's voice says the words; the own voice joins its recordings.
+bool SpokenByEngine(const std::string& text) {
+  if (!SynthActive) return false;
+  Speak(text);
+  return true;
+}
+
+const std::array<const char*, 7> kWeekdayWords = {"domingo", "segunda-feira", "ter\xE7" "a-feira", "quarta-feira",
+                                                  "quinta-feira", "sexta-feira", "s\xE1" "bado"};
+const std::array<const char*, 12> kMonthWords = {"janeiro", "fevereiro", "mar\xE7o", "abril", "maio", "junho",
+                                                 "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"};
+
+}  // namespace
+
 void PlayNumberWords(std::string_view words, bool feminine) {
+  if (SpokenByEngine(feminine ? WithFeminineLast(std::string(words)) : std::string(words))) return;
   size_t used = 0;
   size_t pos = 0;
   while (pos < words.size()) {
@@ -205,6 +230,9 @@ void PlayNumberWords(std::string_view words, bool feminine) {
 }
 
 void SayTimeOf(int hour, int minute) {
+  std::string text = WithFeminineLast(SpokenNumber(hour)) + (hour < 2 ? " hora" : " horas");
+  if (minute != 0) text += " e " + SpokenNumber(minute) + (minute < 2 ? " minuto" : " minutos");
+  if (SpokenByEngine(text)) return;
   PlayNumberWords(SpokenNumber(hour), true);
   PlayRecorded(hour < 2 ? "_hora" : "_horas");
   if (minute != 0) {
@@ -220,6 +248,15 @@ int DayOfWeek(int day, int month, int year) {
 
 void SayDateOf(int day, int month, int year) {
   const bool monthKnown = month >= 1 && month <= 12;
+  if (SynthActive) {
+    std::string text;
+    if (monthKnown) text = std::string(kWeekdayWords[static_cast<size_t>(DayOfWeek(day, month, year))]) + ", ";
+    text += (day == 1 ? std::string("primeiro") : SpokenNumber(day)) + " de ";
+    if (monthKnown) text += std::string(kMonthWords[static_cast<size_t>(month - 1)]) + " de ";
+    text += SpokenNumber(year);
+    SpokenByEngine(text);
+    return;
+  }
   if (monthKnown) PlayRecorded(kWeekdays[static_cast<size_t>(DayOfWeek(day, month, year))]);
   if (day == 1) {
     PlayRecorded("_primeir");

@@ -201,6 +201,14 @@ void PlayRecorded(std::string_view name) {
 bool RecordedExists(std::string_view name) { return platform::FileExists(RecordingPath(name)); }
 
 void SayLetter(uint8_t character) {
+  // The chosen voice says the letters too; the own voice, and the keys without a printable
+  // character, keep their recordings.
+  if (SynthActive && character >= 32 && character != 127) {
+    if (console::KeyPressed()) return;
+    SynthSpeakCharacter(character);
+    SynthHandedText = true;
+    return;
+  }
   WaitSynthDone();
   sound::WavePlayFile(LettersDir + "_" + std::to_string(character) + ".wav");
 }

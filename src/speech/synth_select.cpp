@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "console/keyboard.h"
+#include "platform/log.h"
 #include "speech/engines/engine.h"
 #include "speech/engines/espeak_engine.h"
 #include "speech/engines/ptvoice_engine.h"
@@ -20,6 +21,8 @@ struct SelectorState {
 SelectorState& selector = *new SelectorState;
 
 constexpr int kQuietPollMilliseconds = 50;
+// An engine still speaking this long after opening is stopped: the program does not wait on it.
+constexpr int kQuietLimitMilliseconds = 5000;
 
 // The only place where a type number chooses an engine.
 std::unique_ptr<engines::SpeechEngine> OpenEngine(int type, int voice, int rate, int pitch,
@@ -43,8 +46,20 @@ bool SynthOpen(int voice, int rate, int pitch, const std::string& outputFile, in
   SynthType = type;
   selector.engine = OpenEngine(type, voice, rate, pitch, outputFile);
   if (!selector.engine) return false;
-  // The engine may still be saying something after opening; the caller gets a quiet engine.
-  while (SynthBusy(1)) console::Delay(kQuietPollMilliseconds);
+  // The engine may still be saying something after opening; the caller gets a quiet engine,
+  // stopped when it goes on too long (keys typed meanwhile stay for the questions).
+  for (int waited = 0; SynthBusy(1); waited += kQuietPollMilliseconds) {
+    if (waited >= kQuietLimitMilliseconds) {
+      SynthStop();
+      if (SynthBusy(1)) {
+        platform::LogLine("Speech: engine type " + std::to_string(type) + " would not fall quiet; closed");
+        selector.engine.reset();
+        return false;
+      }
+      break;
+    }
+    console::Delay(kQuietPollMilliseconds);
+  }
   return true;
 }
 
@@ -52,6 +67,10 @@ void SynthClose() { selector.engine.reset(); }
 
 void SynthSpeak(std::string_view text) {
   if (selector.engine) selector.engine->Speak(text);
+}
+
+void SynthSpeakCharacter(unsigned char c) {
+  if (selector.engine) selector.engine->SpeakCharacter(c);
 }
 
 bool SynthBusy(int mode) {

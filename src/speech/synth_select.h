@@ -13,11 +13,22 @@ constexpr int kEspeakType = 4;  // also every type no other engine claims
 constexpr int kSpeechServerType = 5;        // speech-dispatcher
 constexpr int kSecondSpeechServerType = 54;  // speech-dispatcher through the module MODULO54
 
+// The engine a type number opens, named by the type that offers it: the second
+// speech-dispatcher type opens the speech server, and every type no other engine claims
+// opens eSpeak NG.
+constexpr int EngineOfType(int type) {
+  if (type == kPortugueseVoiceType || type == kSpeechServerType) return type;
+  if (type == kSecondSpeechServerType) return kSpeechServerType;
+  return kEspeakType;
+}
+
 // Closes the engine that is open, remembers the type in SynthType (also when the open fails)
 // and opens the engine of that type; true when it is ready and quiet.
 bool SynthOpen(int voice, int rate, int pitch, const std::string& outputFile, int type);
 void SynthClose();
 void SynthSpeak(std::string_view text);
+// One character said as a letter or a sign by the open engine.
+void SynthSpeakCharacter(unsigned char c);
 // Serves the waiting messages, then asks the engine (false when none is open).
 bool SynthBusy(int mode);
 void SynthStop();

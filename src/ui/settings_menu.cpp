@@ -12,6 +12,7 @@
 #include "settings/ini.h"
 #include "settings/ini_write.h"
 #include "settings/numbers.h"
+#include "settings/search_catalogue.h"
 #include "speech/config.h"
 #include "speech/speak.h"
 #include "speech/state.h"
@@ -26,17 +27,6 @@ enum TopOption { kService = 1, kVoice, kSpeed, kEcho, kBack };
 constexpr std::string_view kTopOptions[] = {"Servi\xE7o de busca", "Voz", "Velocidade da fala", "Eco das letras",
                                             "Voltar"};
 
-// The search services in the order offered, and the value of SERVICO (section TAVIREL) for each.
-struct ServiceChoice {
-  std::string_view text;
-  std::string_view value;
-};
-constexpr ServiceChoice kServices[] = {
-    {"DuckDuckGo", "DUCKDUCKGO"}, {"SearXNG", "SEARXNG"}, {"Brave", "BRAVE"},
-    {"Wikip\xE9" "dia", "WIKIPEDIA"}, {"Google", "GOOGLE"},
-};
-constexpr int kSearxng = 2, kBrave = 3, kGoogle = 5;
-
 // The voices: the own one, or an external engine by its type (SAPI and TIPOSAPI).
 struct VoiceChoice {
   std::string_view text;
@@ -48,7 +38,6 @@ constexpr VoiceChoice kVoices[] = {
     {"eSpeak NG", speech::kEspeakType},
     {"Servi\xE7o de fala do sistema", speech::kSpeechServerType},
 };
-constexpr int kOwnVoice = 2;
 
 constexpr std::string_view kSpeeds[] = {"Muito lenta", "Lenta", "Normal", "R\xE1pida", "Muito r\xE1pida"};
 constexpr std::string_view kEchoChoices[] = {"Ligado", "Desligado"};
@@ -76,7 +65,7 @@ void SayLine(std::string_view text) {
 }
 
 std::string_view OptionText(std::string_view text) { return text; }
-std::string_view OptionText(const ServiceChoice& service) { return service.text; }
+std::string_view OptionText(const settings::SearchServiceInfo& service) { return service.name; }
 std::string_view OptionText(const VoiceChoice& voice) { return voice.text; }
 
 // A list under its title from row on; the chosen option's number, 0 for Esc.
@@ -92,47 +81,43 @@ int Choose(int row, std::string_view title, const Options& options, int initial)
 // Saves each change (each also holds for the run); the user hears when any could not be saved.
 void Save(const std::vector<Change>& changes) {
   bool saved = true;
-  for (const Change& change : changes) saved &= settings::WriteIniValue(change.section, change.key, change.value);
+  for (const Change& change : changes) saved &= settings::WriteIniValue(change.section, change.key, change.value).written;
   if (!saved) SayLine(kNotSaved);
 }
 
-// The services SERVICO names, in its order, upper case; a value without any known service
-// is the original one, as the search reads it.
-std::vector<std::string> ListedServices() {
-  std::vector<std::string> listed;
-  for (std::string item : settings::IniListItems(settings::ReadIniValue("TAVIREL", "SERVICO"))) {
-    item = console::UpperAscii(item);
-    for (const ServiceChoice& service : kServices) {
-      if (item == service.value && std::find(listed.begin(), listed.end(), item) == listed.end()) listed.push_back(item);
-    }
+// The services SERVICO names, in its order (the original service when it names none).
+std::vector<settings::SearchService> ListedServices() { return settings::ReadSearchServices(); }
+
+// The service in use, the first of the list, as its number in the menu.
+int CurrentService(const std::vector<settings::SearchService>& listed) {
+  const auto services = settings::SearchServices();
+  for (std::size_t i = 0; i < services.size(); ++i) {
+    if (services[i].service == listed.front()) return static_cast<int>(i) + 1;
   }
-  if (listed.empty()) listed.emplace_back(kServices[kGoogle - 1].value);
-  return listed;
+  return 1;
 }
 
-// The service in use: the first of the list.
-int CurrentService(const std::vector<std::string>& listed) {
-  for (int i = 0; i < static_cast<int>(std::size(kServices)); ++i) {
-    if (listed.front() == kServices[i].value) return i + 1;
-  }
-  return kGoogle;
+std::string TrimmedValue(std::string_view key) {
+  return std::string(console::TrimBlanks(settings::ReadIniValue("TAVIREL", key)));
 }
 
-// Each service's own address key.
-std::string AddressKey(std::string_view service) { return "ENDERECO_" + std::string(service); }
+// "do SearXNG", "da Wikipédia".
+std::string OfService(const settings::SearchServiceInfo& service) {
+  return std::string(service.feminine ? "da " : "do ") + std::string(service.name);
+}
 
 // A question on row, its answer typed on the next row; false for Esc or an empty answer.
-bool AskAddress(int row, std::string& address) {
+bool AskAddress(int row, const settings::SearchServiceInfo& service, std::string& address) {
   ClearFrom(row);
-  SayLine("Endere\xE7o do SearXNG? ");
+  SayLine("Endere\xE7o " + OfService(service) + "? ");
   int endingKey = 0;
   address = console::TrimBlanks(ReadLineEcho(endingKey, address));
   return endingKey != console::keycode::kEsc && !address.empty();
 }
 
-bool AskKey(int row, std::string& key) {
+bool AskKey(int row, const settings::SearchServiceInfo& service, std::string& key) {
   ClearFrom(row);
-  SayLine("Chave da API do Brave? ");
+  SayLine("Chave da API " + OfService(service) + "? ");
   const bool given = ReadSecretLine(key);
   key = std::string(console::TrimBlanks(key));
   return given;
@@ -141,65 +126,66 @@ bool AskKey(int row, std::string& key) {
 // The chosen service becomes the first of SERVICO; the others listed stay after it, still
 // asked when it refuses or cannot be reached (the original service, which no longer answers,
 // only when it is the one chosen). Each service's address is ENDERECO_<SERVICO>; a plain
-// ENDERECO, which serves only a lone service, moves to that service's own key when a list
-// begins.
+// ENDERECO serves the first service of the list, so it moves to that service's own key when
+// another one comes first.
 void ChooseService(int row) {
-  const std::vector<std::string> listed = ListedServices();
+  const std::vector<settings::SearchService> listed = ListedServices();
+  const auto catalogue = settings::SearchServices();
   const int current = CurrentService(listed);
-  const std::string loneAddress(console::TrimBlanks(settings::ReadIniValue("TAVIREL", "ENDERECO")));
+  const std::string loneAddress = TrimmedValue("ENDERECO");
   for (int initial = current;;) {
-    const int chosen = Choose(row, kTopOptions[kService - 1], kServices, initial);
+    const int chosen = Choose(row, kTopOptions[kService - 1], catalogue, initial);
     if (chosen == 0) return;
     initial = chosen;
-    const std::string_view value = kServices[chosen - 1].value;
-    std::vector<std::string> services{std::string(value)};
-    for (const std::string& other : listed) {
-      if (other != value && other != kServices[kGoogle - 1].value) services.push_back(other);
+    const settings::SearchServiceInfo& service = catalogue[static_cast<std::size_t>(chosen - 1)];
+    std::vector<settings::SearchService> services{service.service};
+    for (const settings::SearchService other : listed) {
+      if (other != service.service && settings::ServiceInfo(other).fallback) services.push_back(other);
     }
     std::vector<Change> changes;
-    if (chosen == kSearxng) {
-      // The address shown is the one SearXNG would use now.
-      std::string wanted(console::TrimBlanks(settings::ReadIniValue("TAVIREL", AddressKey(value))));
-      if (wanted.empty() && listed.size() == 1 && current == kSearxng) wanted = loneAddress;
-      if (!AskAddress(row, wanted)) continue;
-      changes.push_back({"TAVIREL", AddressKey(value), wanted});
+    if (service.needs == settings::ServiceNeeds::kAddress) {
+      // The address shown is the one the service would use now.
+      std::string wanted = TrimmedValue(settings::ServiceAddressKey(service.service));
+      if (wanted.empty() && listed.front() == service.service) wanted = loneAddress;
+      if (!AskAddress(row, service, wanted)) continue;
+      changes.push_back({"TAVIREL", settings::ServiceAddressKey(service.service), wanted});
     }
-    if (chosen == kBrave) {
+    if (service.needs == settings::ServiceNeeds::kKey) {
       std::string key;
-      if (!AskKey(row, key)) continue;
+      if (!AskKey(row, service, key)) continue;
       if (!key.empty()) {
         changes.push_back({"TAVIREL", "CHAVE", key});
-      } else if (console::TrimBlanks(settings::ReadIniValue("TAVIREL", "CHAVE")).empty() && !std::getenv("BRAVE_API_KEY")) {
-        speech::PlayBeep();  // Brave answers nobody without a key: nothing is changed
+      } else if (settings::ReadServiceKey(service.service).empty()) {
+        speech::PlayBeep();  // the service answers nobody without a key: nothing is changed
         continue;
       }
     }
     const bool sameAsBefore = services == listed;
-    if (!loneAddress.empty() && !sameAsBefore) {
-      // A lone ENDERECO was the address of the service that was alone: it keeps it by name.
-      const std::string& before = listed.front();
-      if (listed.size() == 1 && before != value &&
-          console::TrimBlanks(settings::ReadIniValue("TAVIREL", AddressKey(before))).empty()) {
-        changes.push_back({"TAVIREL", AddressKey(before), loneAddress});
+    if (!loneAddress.empty() && services.front() != listed.front()) {
+      // A lone ENDERECO was the address of the service that came first: it keeps it by name.
+      const settings::SearchService before = listed.front();
+      if (before != service.service && TrimmedValue(settings::ServiceAddressKey(before)).empty()) {
+        changes.push_back({"TAVIREL", settings::ServiceAddressKey(before), loneAddress});
       }
       changes.push_back({"TAVIREL", "ENDERECO", ""});
     }
     std::string joined;
-    for (const std::string& service : services) joined += (joined.empty() ? "" : ",") + service;
+    for (const settings::SearchService listedService : services) {
+      joined += (joined.empty() ? "" : ",") + std::string(settings::ServiceInfo(listedService).setting);
+    }
     if (!sameAsBefore) changes.push_back({"TAVIREL", "SERVICO", joined});
     Save(changes);
     return;
   }
 }
 
+// The voice in use as its number in the menu.
 int CurrentVoice() {
-  if (!speech::SynthActive) return kOwnVoice;
-  switch (speech::SynthType) {
-    case speech::kPortugueseVoiceType: return 1;
-    case speech::kSpeechServerType:
-    case speech::kSecondSpeechServerType: return 4;
-    default: return 3;
+  const int type = speech::SynthActive ? speech::EngineOfType(speech::SynthType) : 0;
+  for (std::size_t i = 0; i < std::size(kVoices); ++i) {
+    if (kVoices[i].type == type) return static_cast<int>(i) + 1;
   }
+  return 1;
 }
 
 void ApplyForRun(const std::vector<Change>& changes) {

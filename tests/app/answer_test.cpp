@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/search.h"
+#include "app/search_line_client.h"
+#include "app/result_strings.h"
 
 namespace {
 
@@ -29,14 +31,14 @@ TEST(SearchAnswer, RefusalNeedsTheExactStart) {
   EXPECT_FALSE(app::IsRefusal(""));
 }
 
-TEST(SearchAnswer, EveryElementAddsThreeStrings) {
+TEST(SearchAnswer, EveryElementAddsOneResult) {
   // Elements that are not objects, and members of other types, still take their places.
-  app::ResultList results{"earlier"};
+  app::ResultList results{{"earlier", "", ""}};
   const int count = app::AppendPageResults(
       "{\"responseData\":{\"results\":[1,\"x\",null,{\"title\":true,\"content\":[\"a\"],\"url\":{}}]}}", results);
   EXPECT_EQ(count, 4);
-  const app::ResultList expected = {"earlier", "", "", "", "", "", "", "", "", "", "true", "", ""};
-  EXPECT_EQ(results, expected);
+  const std::vector<std::string> expected = {"earlier", "", "", "", "", "", "", "", "", "", "", "", "true", "", ""};
+  EXPECT_EQ(ResultStrings(results), expected);
 }
 
 TEST(SearchAnswer, CountIsTheArrayLength) {
@@ -45,7 +47,7 @@ TEST(SearchAnswer, CountIsTheArrayLength) {
   for (int i = 0; i < 10; ++i) items += std::string(i ? "," : "") + "{\"title\":\"t\"}";
   app::ResultList results;
   EXPECT_EQ(app::AppendPageResults("{\"responseData\":{\"results\":[" + items + "]}}", results), 10);
-  EXPECT_EQ(results.size(), 30u);
+  EXPECT_EQ(ResultStrings(results).size(), 30u);
 }
 
 TEST(SearchAnswer, TextThatIsNotOneValueGivesNothing) {
@@ -81,7 +83,7 @@ TEST(SearchAnswer, MembersAsAWholeDocumentGivesThem) {
   for (const MemberCase& c : cases) {
     app::ResultList results;
     EXPECT_EQ(app::AppendPageResults(c.text, results), static_cast<int>(c.results.size() / 3)) << c.text;
-    EXPECT_EQ(results, c.results) << c.text;
+    EXPECT_EQ(ResultStrings(results), c.results) << c.text;
   }
 }
 

@@ -22,6 +22,7 @@
 #include "launcher/launcher.h"
 #include "launcher/recorded.h"
 #include "platform/headless_backend.h"
+#include "platform/text_encoding.h"
 
 namespace editor_testing {
 namespace {
@@ -117,9 +118,10 @@ class BrowseTest : public EditorTest {
   static app::ResultList Results(const Strings& titles, const Strings& contents = {}) {
     app::ResultList results;
     for (size_t i = 0; i < titles.size(); ++i) {
-      results.push_back(titles[i]);
-      results.push_back(i < contents.size() ? contents[i] : "Resumo " + std::to_string(i + 1));
-      results.push_back("http://site" + std::to_string(i + 1) + ".com.br/");
+      // Results hold UTF-8; the fixtures are written in the console's Windows-1252.
+      results.push_back({platform::Cp1252ToUtf8(titles[i]),
+                         platform::Cp1252ToUtf8(i < contents.size() ? contents[i] : "Resumo " + std::to_string(i + 1)),
+                         "http://site" + std::to_string(i + 1) + ".com.br/"});
     }
     return results;
   }
@@ -398,7 +400,7 @@ TEST_F(BrowseTest, CtrlEnterOpensThePageInTheDefaultBrowserAndLeavesNoTemporaryF
   env_.Set("KALIMO_RECORD_STAY_MS", "0");
   const std::string url = "http://x.br/a b;touch PWNED&c=$(touch PWNED2)|`touch PWNED3`";
   app::ResultList results = Three();
-  results[2] = url;
+  results[0].url = url;
   Enter();
   CtrlEnter();
   bool lentAtMenu = true;

@@ -2,14 +2,23 @@
 // exact request bytes, the page loop, the answer's wrapper and JSON, refusals and failures,
 // plain and over TLS.
 #include "app/search.h"
+#include "app/search_line_client.h"
+#include "app/result_strings.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -17,11 +26,14 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/keyboard.h"
 #include "net/local_server.h"
+#include "net/http.h"
 #include "net/tcp.h"
 #include "net/test_certificates.h"
 #include "platform/audio.h"
 #include "platform/audio_capture.h"
+#include "platform/backend.h"
 #include "platform/headless_backend.h"
 #include "platform/messages.h"
 #include "settings/ini.h"
@@ -81,6 +93,7 @@ class SearchTest : public testing::Test {
     std::filesystem::create_directories(home_ + "/kalimo");
     std::filesystem::create_directories(home_ + "/som");
     setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+    setenv("XDG_STATE_HOME", (home_ + "/state").c_str(), 1);
     settings::SetIniDefaultsFile("");
     speech::MessageDir = home_ + "/som/";
     WriteRecording(home_ + "/som/QBRECUSA.wav");
@@ -102,6 +115,38 @@ class SearchTest : public testing::Test {
   }
   void UseServer(const testserver::LocalServer& server) { UseServer("127.0.0.1", server.Port()); }
 
+  std::string ReadLog() const {
+    std::ifstream file(home_ + "/state/kalimo/tavirel.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+  // Esc, pressed 1.5 s into a search that waits, gives it up at once and is taken from the keys.
+  static void ExpectEscGivesTheWaitUp(const std::string& what) {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      platform::HeadlessPress(platform::vk::kEscape, 0, 27);
+    }).detach();
+    app::ResultList results;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(app::FetchResults("rio", 2, results), app::SearchOutcome::kCancelled) << what;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << what;
+    EXPECT_FALSE(console::KeyPressed()) << what;  // it must not answer the next question
+    EXPECT_TRUE(results.empty()) << what;
+  }
+
+  // Left alone, the wait ends after the idle limit (5 s here) with the sentence every service uses.
+  static void ExpectTheIdleLimitEndsTheWait(const std::string& what) {
+    console::ClrScr();
+    app::ResultList results;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(app::FetchResults("rio", 2, results), app::SearchOutcome::kFailed) << what;
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(4900)) << what;
+    EXPECT_LT(waited, std::chrono::seconds(15)) << what;  // not the server's 30 s, nor the system's minutes
+    EXPECT_TRUE(ScreenShows("N\xE3o consegui me conectar ao Google: o servidor n\xE3o respondeu.")) << what;
+    EXPECT_TRUE(results.empty()) << what;
+  }
+
   int BeepsPlayed() const { return CountOccurrences(platform::CapturedBytes(), beep_); }
 
   static bool ScreenShows(const std::string& text) {
@@ -119,7 +164,9 @@ TEST_F(SearchTest, RequestLinesByteForByte) {
   testserver::LocalServer server;
   UseServer(server);
   server.QueueBytes(Answer(PageJson(0)));
-  EXPECT_EQ(app::FetchPage("caf\xE9", 8), PageJson(0));
+  const app::PageOutcome page = app::FetchOriginalPage(app::ReadSearchServer(), "caf\xE9", 8, {}, 30);
+  EXPECT_EQ(page.verdict, app::PageVerdict::kResults);
+  EXPECT_TRUE(page.results.empty());
   ASSERT_TRUE(server.WaitForConnections(1));
   EXPECT_EQ(server.Requests().at(0),
             "GET /uds/GwebSearch?callback=response&rsz=large&v=1.0&start=8&hl=pt-BR&q=caf%C3%A9 HTTP/1.0\r\n"
@@ -145,7 +192,7 @@ TEST_F(SearchTest, QueryEncodings) {
     server.QueueBytes(Answer(PageJson(1)));
     app::ResultList results;
     app::FetchResults(c.query, 1, results);
-    EXPECT_EQ(results.size(), 3u);
+    EXPECT_EQ(results.size(), 1u);
     ASSERT_TRUE(server.WaitForConnections(++connections));
     EXPECT_EQ(server.Requests().back(), ExpectedRequest("127.0.0.1", 0, c.q)) << c.q;
   }
@@ -174,11 +221,12 @@ TEST_P(PageLoop, RequestsAndResults) {
   }
   app::ResultList results;
   app::FetchResults("rio", c.level, results);
-  ASSERT_EQ(results.size(), static_cast<std::size_t>(3 * c.results));
+  const std::vector<std::string> shown = ResultStrings(results);
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(3 * c.results));
   for (int k = 1; k <= c.results; ++k) {
-    EXPECT_EQ(results[3 * k - 3], "T" + std::to_string(k));
-    EXPECT_EQ(results[3 * k - 2], "C" + std::to_string(k));
-    EXPECT_EQ(results[3 * k - 1], "http://r" + std::to_string(k) + ".br/");
+    EXPECT_EQ(shown[3 * k - 3], "T" + std::to_string(k));
+    EXPECT_EQ(shown[3 * k - 2], "C" + std::to_string(k));
+    EXPECT_EQ(shown[3 * k - 1], "http://r" + std::to_string(k) + ".br/");
   }
   ASSERT_TRUE(server.WaitForConnections(static_cast<int>(c.starts.size())));
   const std::vector<std::string> requests = server.Requests();
@@ -214,7 +262,9 @@ TEST_F(SearchTest, RefusalIsAnnounced) {
   server.QueueBytes(Answer(
       "{\"responseData\": null, \"responseDetails\": \"Suspected Terms of Service Abuse\", \"responseStatus\": 403}"));
   app::ResultList results;
-  app::FetchResults("rio", 2, results);
+  // Its refusal is the service's answer: the search is done and found nothing, which the
+  // dialogue then says.
+  EXPECT_EQ(app::FetchResults("rio", 2, results), app::SearchOutcome::kDone);
   EXPECT_TRUE(results.empty());
   EXPECT_TRUE(ScreenShows("A google recusou seu pedido."));
   ASSERT_TRUE(server.WaitForConnections(1));  // counted once the server has finished with it
@@ -303,12 +353,15 @@ TEST_F(SearchTest, WrapperAndFieldsOfTheAnswer) {
   server.QueueBytes("HTTP/1.0 200 OK\r\nServer: teste (local)\r\n\r\n/* x */response(" + page + ");\n");
   app::ResultList results;
   app::FetchResults("rio", 1, results);
-  const app::ResultList expected = {
-      "Caf\xE9 \x80 ?", "Rio & S\xE3o Paulo (SP) fim", "http://x.br/a?b=1&amp;c=\xC3\xA7",  // url bytes as sent
+  // Titles and summaries are held as UTF-8; the console and the voices get them in
+  // Windows-1252, a character it lacks named, never a "?".
+  const std::vector<std::string> expected = {
+      "Caf\xE9 \x80 texto em chin\xEAs", "Rio & S\xE3o Paulo (SP) fim", "http://x.br/a?b=1&amp;c=\xC3\xA7",
       "Sem conte\xFA" "do", "",                       "http://y.br/",                       // no content member
       "7",              "",                        "",
   };
-  EXPECT_EQ(results, expected);
+  EXPECT_EQ(ResultStrings(results), expected);
+  EXPECT_EQ(results[0].title, "Caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD");  // every letter kept
 }
 
 TEST_F(SearchTest, AnswerBodyIsBounded) {
@@ -321,7 +374,7 @@ TEST_F(SearchTest, AnswerBodyIsBounded) {
   server.QueueBytes(kHeader + "response(" + opening + std::string(bodyRoom + 1, ' ') + "})");
   app::ResultList results;
   app::FetchResults("rio", 1, results);
-  EXPECT_EQ(results.size(), 3u);  // exactly at the bound: read
+  EXPECT_EQ(results.size(), 1u);  // exactly at the bound: read
   results.clear();
   app::FetchResults("rio", 1, results);
   EXPECT_TRUE(results.empty());  // one byte more: unreadable
@@ -339,7 +392,7 @@ TEST_F(SearchTest, HeaderLineIsBounded) {
   app::FetchResults("rio", 1, results);
   EXPECT_TRUE(results.empty());
   app::FetchResults("rio", 1, results);
-  EXPECT_EQ(results.size(), 3u);
+  EXPECT_EQ(results.size(), 1u);
 }
 
 TEST_F(SearchTest, SettingsOfTheServer) {
@@ -364,6 +417,113 @@ TEST_F(SearchTest, SettingsOfTheServer) {
     EXPECT_EQ(server.port, c.port) << c.ini;
     EXPECT_EQ(server.secure, c.secure) << c.ini;
   }
+}
+
+// The original service sends its headers, or part of its answer, and then says nothing more.
+// Esc gives the search up within a tick; left alone, the wait ends after the idle limit
+// (TIMEOUT_REDE, never below 5 s) with the sentence every service uses. The waiting sound is
+// heard meanwhile.
+TEST_F(SearchTest, AServerThatStallsIsLeftWithEscOrAfterTheIdleLimit) {
+  const std::vector<uint8_t> tick(speech::WaitingSound + 44, speech::WaitingSound + sizeof speech::WaitingSound);
+  const struct {
+    const char* phase;
+    std::string sent;
+  } phases[] = {{"after the headers", kHeader}, {"inside the body", kHeader + "response({\"responseData\": "}};
+  for (const auto& phase : phases) {
+    testserver::LocalServer server;
+    UseServer("127.0.0.1", server.Port(), "[KALIMO]\nTIMEOUT_REDE=1\n");
+    testserver::Answer stall{phase.sent};
+    stall.holdOpenMilliseconds = 30000;
+    server.Queue(stall);
+    server.Queue(stall);
+
+    console::ClrScr();
+    platform::CaptureClear();
+    ExpectEscGivesTheWaitUp(phase.phase);
+    EXPECT_GE(CountOccurrences(platform::CapturedBytes(), tick), 1) << phase.phase;
+    EXPECT_FALSE(ScreenShows("respondeu"));
+
+    platform::CaptureClear();
+    ExpectTheIdleLimitEndsTheWait(phase.phase);
+    EXPECT_GE(CountOccurrences(platform::CapturedBytes(), tick), 3) << phase.phase;
+    EXPECT_EQ(BeepsPlayed(), 1) << phase.phase;
+  }
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("Google: no answer for 5 s from 127.0.0.1"), std::string::npos) << log;
+}
+
+// A server that never takes the connection (its queue is full, so the system drops further
+// requests unanswered): the connect, too, is left with Esc or after the idle limit.
+TEST_F(SearchTest, AConnectThatIsNeverAnsweredIsLeftWithEscOrAfterTheLimit) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    connect(filler, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    fillers.push_back(filler);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  UseServer("127.0.0.1", ntohs(address.sin_port), "[KALIMO]\nTIMEOUT_REDE=1\n");
+
+  ExpectEscGivesTheWaitUp("connect");
+  ExpectTheIdleLimitEndsTheWait("connect");
+  EXPECT_NE(ReadLog().find("Google: connection failed: connect to 127.0.0.1: no answer in 5 s"), std::string::npos)
+      << ReadLog();
+  for (const int filler : fillers) close(filler);
+  close(listener);
+}
+
+// A connection that cannot be made sends nothing: the request never goes out, and no further
+// page is asked for.
+TEST_F(SearchTest, NothingIsSentAfterAFailedConnect) {
+  UseServer("127.0.0.1", testserver::UnusedPort());
+  const app::PageOutcome page =
+      app::FetchOriginalPage(app::ReadSearchServer(), "rio", 0, net::HttpWait{}, 30);
+  EXPECT_EQ(page.verdict, app::PageVerdict::kUnreachable);
+  EXPECT_EQ(page.failure, app::ConnectFailure::kNoAnswer);
+  EXPECT_NE(page.cause.find("connection failed: connect to 127.0.0.1"), std::string::npos) << page.cause;
+  EXPECT_EQ(platform::CapturedBytes().size(), 0u);  // the step itself says nothing
+}
+
+// A machine without any network: said once, at once, and no service of the default list is
+// tried (each would only fail the same way after its own wait). Run in a network namespace of
+// its own, which has no route at all.
+TEST_F(SearchTest, NoNetworkIsToldOnceWithoutTryingEachService) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const pid_t probe = fork();
+  if (probe == 0) _exit(unshare(CLONE_NEWNET) == 0 ? 0 : 1);
+  int status = 0;
+  waitpid(probe, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no network namespace of our own here";
+  std::ofstream(home_ + "/kalimo/KALIMO.INI") << "[TAVIREL]\nSERVICO=DUCKDUCKGO,WIKIPEDIA\n";
+  EXPECT_EXIT(
+      {
+        if (unshare(CLONE_NEWNET) != 0) std::exit(2);
+        console::ClrScr();
+        const auto started = std::chrono::steady_clock::now();
+        app::ResultList results;
+        const app::SearchOutcome outcome = app::FetchResults("rio", 1, results);
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(5)) std::exit(3);
+        if (outcome != app::SearchOutcome::kFailed || !results.empty()) std::exit(4);
+        int told = 0;
+        for (int row = 1; row <= 25; ++row) {
+          if (platform::HeadlessRow(row).find("Seu computador n\xE3o est\xE1 ligado \xE0 Internet.") != std::string::npos) {
+            ++told;
+          }
+          if (platform::HeadlessRow(row).find("conectar") != std::string::npos) std::exit(5);
+          if (platform::HeadlessRow(row).find("Buscando") != std::string::npos) std::exit(6);
+        }
+        std::exit(told == 1 ? 0 : 7);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // A server that stalls in some phase of the exchange, and a window message that arrives
@@ -396,7 +556,7 @@ TEST_F(SearchWaitDeathTest, WaitsHandTheWindowsMessagesOn) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             platform::PostMessage(platform::Message{message, 0, 0});
           }).detach();
-          app::FetchPage("rio", 0);
+          app::FetchPage(app::SearchService::kGoogle, "rio", app::PageCursor{}, net::HttpWait{});
           std::exit(99);  // the page ended before the message was handled
         },
         testing::ExitedWithCode(c.exitCode), "")
@@ -417,7 +577,7 @@ TEST_F(SecureSearchTest, VerifiedServerGivesResults) {
   server.QueueBytes(Answer(PageJson(2, 9)));
   app::ResultList results;
   app::FetchResults("caf\xE9", 2, results);
-  EXPECT_EQ(results.size(), 30u);
+  EXPECT_EQ(results.size(), 10u);
   ASSERT_TRUE(server.WaitForConnections(2));
   EXPECT_EQ(server.Requests().at(0), ExpectedRequest("localhost", 0, "caf%C3%A9"));
   EXPECT_EQ(server.Requests().at(1), ExpectedRequest("localhost", 8, "caf%C3%A9"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/search_pages.h"
+#include "app/search_services.h"
 #include "net/http.h"
 
 namespace {
@@ -261,6 +262,76 @@ TEST(ServiceAnswers, IntegersBeyondSixtyFourBitsDoNotLoseTheAnswer) {
 TEST(ServiceText, DecodeAndEscape) {
   EXPECT_EQ(net::UrlDecode("a%20b+c%2Fd%zz%4"), "a b c/d%zz%4");
   EXPECT_EQ(app::EscapeHtml("a & b <c> d;"), "a &amp; b &lt;c&gt; d;");
+}
+
+// The page step's judgement of an answer, for each service, with no sound and no server: the
+// outcome alone says what happened, and its cause is what the log gets.
+TEST(ServiceAnswerJudged, EachAnswerGivesItsVerdict) {
+  using app::PageVerdict;
+  using app::SearchService;
+  const auto response = [](net::HttpError error, long status, std::string body = {}) {
+    net::HttpResponse answer;
+    answer.error = error;
+    answer.status = status;
+    answer.body = std::move(body);
+    answer.error_text = error == net::HttpError::kNone ? "" : "libcurl's words";
+    return answer;
+  };
+  const std::string searxng = "{\"results\":[{\"title\":\"Caf\u00e9 & p\u00e3o\",\"content\":\"\u4e2d\","
+                              "\"url\":\"https://a.example/\"}]}";
+  const struct {
+    const char* name;
+    SearchService service;
+    net::HttpResponse answer;
+    PageVerdict verdict;
+    app::ConnectFailure failure;
+    std::string cause;
+  } cases[] = {
+      {"Esc", SearchService::kSearxng, response(net::HttpError::kCancelled, 0), PageVerdict::kCancelled,
+       app::ConnectFailure::kNoAnswer, ""},
+      {"no network", SearchService::kDuckDuckGo, response(net::HttpError::kNoNetwork, 0), PageVerdict::kUnreachable,
+       app::ConnectFailure::kNoNetwork, "connection failed: libcurl's words"},
+      {"certificate", SearchService::kBrave, response(net::HttpError::kTls, 0), PageVerdict::kUnreachable,
+       app::ConnectFailure::kCertificate, "connection failed: libcurl's words"},
+      {"bad address", SearchService::kSearxng, response(net::HttpError::kBadUrl, 0), PageVerdict::kUnreachable,
+       app::ConnectFailure::kBadAddress, "connection failed: libcurl's words"},
+      {"silent", SearchService::kWikipedia, response(net::HttpError::kTimeout, 0), PageVerdict::kUnreachable,
+       app::ConnectFailure::kNoAnswer, "connection failed: libcurl's words"},
+      {"DuckDuckGo's 202", SearchService::kDuckDuckGo, response(net::HttpError::kNone, 202), PageVerdict::kRefused,
+       app::ConnectFailure::kNoAnswer, "refused with status 202"},
+      {"202 elsewhere fails", SearchService::kSearxng, response(net::HttpError::kNone, 202), PageVerdict::kBadStatus,
+       app::ConnectFailure::kNoAnswer, "answered with status 202"},
+      {"Brave's bad key", SearchService::kBrave, response(net::HttpError::kNone, 401), PageVerdict::kRefused,
+       app::ConnectFailure::kNoAnswer, "refused with status 401"},
+      {"server error", SearchService::kWikipedia, response(net::HttpError::kNone, 500), PageVerdict::kBadStatus,
+       app::ConnectFailure::kNoAnswer, "answered with status 500"},
+      {"Wikipedia's error object", SearchService::kWikipedia,
+       response(net::HttpError::kNone, 200, "{\"error\":{\"code\":\"x\"}}"), PageVerdict::kRefused,
+       app::ConnectFailure::kNoAnswer, "refused (a bot check or an error answer)"},
+      {"results", SearchService::kSearxng, response(net::HttpError::kNone, 200, searxng), PageVerdict::kResults,
+       app::ConnectFailure::kNoAnswer, ""},
+  };
+  for (const auto& c : cases) {
+    app::ServiceSettings settings;
+    settings.service = c.service;
+    settings.endpoint = "https://x.example/w/api.php";
+    const app::PageOutcome outcome = app::JudgeServiceAnswer(settings, c.answer);
+    EXPECT_EQ(outcome.verdict, c.verdict) << c.name;
+    if (c.verdict == PageVerdict::kUnreachable) {
+      EXPECT_EQ(outcome.failure, c.failure) << c.name;
+    }
+    EXPECT_EQ(outcome.cause, c.cause) << c.name;
+    EXPECT_EQ(outcome.status, c.verdict == PageVerdict::kBadStatus || c.answer.status >= 400 || c.answer.status == 202
+                                  ? c.answer.status
+                                  : 0)
+        << c.name;
+  }
+  // Results are cleaned of their markup and keep every letter, in UTF-8.
+  app::ServiceSettings settings;
+  settings.service = SearchService::kSearxng;
+  const app::PageOutcome outcome = app::JudgeServiceAnswer(settings, response(net::HttpError::kNone, 200, searxng));
+  ASSERT_EQ(outcome.results.size(), 1u);
+  EXPECT_EQ(outcome.results[0], (app::SearchResult{"Caf\xC3\xA9 & p\xC3\xA3o", "\xE4\xB8\xAD", "https://a.example/"}));
 }
 
 }  // namespace

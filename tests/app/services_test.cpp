@@ -16,6 +16,7 @@
 
 #include "app/messages.h"
 #include "app/search.h"
+#include "app/result_strings.h"
 #include "app/search_services.h"
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -168,11 +169,12 @@ class ServicesTest : public testing::Test {
     return screen.find(text) != std::string::npos;
   }
   static void ExpectNumberedResults(const app::ResultList& results, int count) {
-    ASSERT_EQ(results.size(), static_cast<std::size_t>(3 * count));
+    const std::vector<std::string> shown = ResultStrings(results);
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(3 * count));
     for (int k = 1; k <= count; ++k) {
-      EXPECT_EQ(results[3 * k - 3], "T" + Number(k));
-      EXPECT_EQ(results[3 * k - 2], "C" + Number(k));
-      EXPECT_EQ(results[3 * k - 1], "http://r" + Number(k) + ".br/");
+      EXPECT_EQ(shown[3 * k - 3], "T" + Number(k));
+      EXPECT_EQ(shown[3 * k - 2], "C" + Number(k));
+      EXPECT_EQ(shown[3 * k - 1], "http://r" + Number(k) + ".br/");
     }
   }
 
@@ -222,9 +224,9 @@ TEST_P(Paging, ResultsRequestsAndTones) {
   app::FetchResults("rio", c.level, results);
   if (c.service == SearchService::kWikipedia) {
     // Articles are found at the wiki's own address beside its API.
-    for (int k = 1; k <= c.results && 3u * k <= results.size(); ++k) {
-      EXPECT_EQ(results[3 * k - 1], server.Base() + "/wiki/T" + Number(k));
-      results[3 * k - 1] = "http://r" + Number(k) + ".br/";
+    for (int k = 1; k <= c.results && 1u * k <= results.size(); ++k) {
+      EXPECT_EQ(results[k - 1].url, server.Base() + "/wiki/T" + Number(k));
+      results[k - 1].url = "http://r" + Number(k) + ".br/";
     }
   }
   ExpectNumberedResults(results, c.results);
@@ -304,7 +306,7 @@ TEST_F(ServicesTest, RealisticDuckDuckGoPagesCleanedAndFollowedFieldForField) {
   Page("html.s10", laterText.str());
   app::ResultList results;
   app::FetchResults("feijoada", 2, results);
-  const app::ResultList expected = {
+  const std::vector<std::string> expected = {
       "Feijoada completa & f\xE1" "cil",
       "A feijoada \xE9 um prato t\xEDpico \x97 feij\xE3o preto <e> carnes.",
       "https://www.receitas.example/feijoada?a=1&b=2",
@@ -312,7 +314,7 @@ TEST_F(ServicesTest, RealisticDuckDuckGoPagesCleanedAndFollowedFieldForField) {
       "Cozinha", "", "http://cozinha.example/busca?q=feij%C3%A3o",
       "Sabores do Brasil", "Receitas", "https://sabores.example/",
   };
-  EXPECT_EQ(results, expected);
+  EXPECT_EQ(ResultStrings(results), expected);
   const std::vector<testserver::LoggedRequest> requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);  // the later page's next form is followed too, to no page
   EXPECT_EQ(testserver::FormFields(requests[1].body),
@@ -483,9 +485,9 @@ TEST_F(ServicesTest, OnlyWebAddressesAreListed) {
   Page("search.pageno1", "{\"results\":[" + items + "]}");
   app::ResultList results;
   app::FetchResults("rio", 1, results);
-  ASSERT_EQ(results.size(), 6u);
-  EXPECT_EQ(results[2], "HTTPS://r1.br/");
-  EXPECT_EQ(results[5], "http://r3.br/");
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].url, "HTTPS://r1.br/");
+  EXPECT_EQ(results[1].url, "http://r3.br/");
 }
 
 // SERVICO as a list: a service that refuses, cannot be reached or is not set up is said and
@@ -498,12 +500,12 @@ TEST_F(ServicesTest, AListOfServicesAskedInTurn) {
            server.Base() + "/html/\nENDERECO_WIKIPEDIA=" + server.Base() + "/w/api.php\n");
   EXPECT_EQ(app::ReadSearchServices(),
             (std::vector<SearchService>{SearchService::kDuckDuckGo, SearchService::kSearxng, SearchService::kWikipedia}));
-  EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey("QBINIC")), "Acesso r\xE1pido ao DuckDuckGo - v.");
+  EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey(app::MessageKey::QBINIC)), "Acesso r\xE1pido ao DuckDuckGo - v.");
   app::ResultList results;
   EXPECT_EQ(app::FetchResults("site:br rio", 1, results), app::SearchOutcome::kDone);
-  ASSERT_EQ(results.size(), 24u);
-  EXPECT_EQ(results[0], "T1");
-  EXPECT_EQ(results[1], "C1");
+  ASSERT_EQ(results.size(), 8u);
+  EXPECT_EQ(results[0].title, "T1");
+  EXPECT_EQ(results[0].summary, "C1");
   EXPECT_TRUE(ScreenShows("O DuckDuckGo recusou seu pedido."));
   EXPECT_TRUE(ScreenShows("Buscando no SearXNG."));
   EXPECT_TRUE(ScreenShows("Falta o endere\xE7o do SearXNG"));  // ENDERECO alone is not its address
@@ -548,10 +550,26 @@ TEST_F(ServicesTest, MissingKeyOrAddressIsSaidAndNothingAsked) {
   setenv("BRAVE_API_KEY", "chave-do-ambiente", 1);
   app::ResultList results;
   app::FetchResults("rio", 1, results);
-  EXPECT_EQ(results.size(), 9u);
+  EXPECT_EQ(results.size(), 3u);
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].Header("X-Subscription-Token"), "chave-do-ambiente");
   unsetenv("BRAVE_API_KEY");
+}
+
+// A lone ENDERECO serves the first service of the list, the one the question names, also with
+// the installed list; the service's own key still comes first.
+TEST_F(ServicesTest, ALoneAddressServesTheFirstServiceOfTheList) {
+  testserver::StandInServer server(Pages());
+  Page("html.first", DuckDuckGoPage(1, 8, -1));
+  Settings("SERVICO=DUCKDUCKGO,WIKIPEDIA\nENDERECO=" + server.Base() + "/html/\n");
+  EXPECT_EQ(app::ReadServiceSettings(SearchService::kDuckDuckGo).endpoint, server.Base() + "/html/");
+  EXPECT_EQ(app::ReadServiceSettings(SearchService::kWikipedia).endpoint, "https://pt.wikipedia.org/w/api.php");
+  app::ResultList results;
+  EXPECT_EQ(app::FetchResults("rio", 1, results), app::SearchOutcome::kDone);
+  ExpectNumberedResults(results, 8);
+  Settings("SERVICO=DUCKDUCKGO,WIKIPEDIA\nENDERECO=http://outro.invalid/\nENDERECO_DUCKDUCKGO=" + server.Base() +
+           "/html/\n");
+  EXPECT_EQ(app::ReadServiceSettings(SearchService::kDuckDuckGo).endpoint, server.Base() + "/html/");
 }
 
 TEST_F(ServicesTest, ServiceSettingsAndTheMessagesThatNameIt) {
@@ -573,9 +591,9 @@ TEST_F(ServicesTest, ServiceSettingsAndTheMessagesThatNameIt) {
   for (const auto& c : cases) {
     Settings(c.servico);
     EXPECT_EQ(app::ReadSearchService(), c.service) << c.servico;
-    EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey("QBINIC")), c.greeting) << c.servico;
-    EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey("QBOQUE")), c.prompt) << c.servico;
-    EXPECT_EQ(app::ServiceMessageKey("QBNAOACH"), "QBNAOACH");
+    EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey(app::MessageKey::QBINIC)), c.greeting) << c.servico;
+    EXPECT_EQ(app::GetMessageText(app::ServiceMessageKey(app::MessageKey::QBOQUE)), c.prompt) << c.servico;
+    EXPECT_EQ(app::ServiceMessageKey(app::MessageKey::QBNAOACH), app::MessageKey::QBNAOACH);
   }
   // The services' own addresses, and the time limit from TIMEOUT_REDE (microseconds).
   Settings("");

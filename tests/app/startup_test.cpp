@@ -147,6 +147,17 @@ TEST_F(SpineTest, BrazilAnswerDecidesThePrefixAndNothingFoundIsSaid) {
   }
 }
 
+TEST_F(SpineTest, TheOriginalServicesRefusalIsFollowedByNothingFound) {
+  Start();
+  server_.QueueBytes("HTTP/1.0 200 OK\r\n\r\nresponse({\"responseData\": null, \"responseDetails\": \"Suspected "
+                     "Terms of Service Abuse\", \"responseStatus\": 403})");
+  platform::HeadlessType("gatos\rn1\r");
+  app::SearchOnce();
+  const int refused = RowOf("A google recusou seu pedido.");
+  ASSERT_GT(refused, 0);
+  EXPECT_EQ(RowText(refused + 1), kNotFound);
+}
+
 TEST_F(SpineTest, LevelAboveFourFetchesFourPages) {
   Start();
   for (int i = 0; i < 6; ++i) server_.QueueBytes(FullPage());
@@ -241,23 +252,25 @@ TEST_F(SpineTest, ANewServiceIsNamedInTheGreetingAndTheQueryQuestion) {
   EXPECT_TRUE(Requests().empty());
 }
 
-TEST(MessageCatalogue, UnknownKeysAndExactComparison) {
-  EXPECT_EQ(app::GetMessageText("QBINIC"), kInic);
-  EXPECT_EQ(app::GetMessageText("QBCTLENT"), "       Control-ENTER para navegador,");
-  EXPECT_EQ(app::GetMessageText("QBXYZ"), "--> Mensagem inv\xE1lida: QBXYZ");
-  EXPECT_EQ(app::GetMessageText("qbinic"), "--> Mensagem inv\xE1lida: qbinic");
-  EXPECT_EQ(app::GetMessageText(""), "--> Mensagem inv\xE1lida: ");
+// Keys are typed: one the catalogue lacks does not compile. Each key finds its own text and
+// its own recording's name.
+TEST(MessageCatalogue, EachKeyGivesItsOwnTextAndName) {
+  EXPECT_EQ(app::GetMessageText(app::MessageKey::QBINIC), kInic);
+  EXPECT_EQ(app::GetMessageText(app::MessageKey::QBCTLENT), "       Control-ENTER para navegador,");
+  EXPECT_EQ(app::MessageKeyName(app::MessageKey::QBINIC), "QBINIC");
+  EXPECT_EQ(app::MessageKeyName(app::MessageKey::QBRECUWP), "QBRECUWP");
+  EXPECT_EQ(app::GetMessageText(app::MessageKey::QBNAOACH), kNotFound);
 }
 
 TEST_F(SpineTest, SayMessageWritesTheTextThenItsLineEnds) {
   Start();
-  app::SayMessage("QBBUSBRA", 0);
+  app::SayMessage(app::MessageKey::QBBUSBRA, 0);
   EXPECT_EQ(Row(1).substr(0, kBrazil.size()), kBrazil);
   EXPECT_EQ(console::WhereX(), static_cast<int>(kBrazil.size()) + 1);
-  app::SayMessage("QBDESIST", 2);
+  app::SayMessage(app::MessageKey::QBDESIST, 2);
   EXPECT_EQ(RowText(1), kBrazil + "Desistiu");
   EXPECT_EQ(console::WhereY(), 3);
-  app::SayMessage("QBDESIST", -1);
+  app::SayMessage(app::MessageKey::QBDESIST, -1);
   EXPECT_EQ(RowText(3), "");
 }
 

@@ -12,7 +12,7 @@
 
 #include "app/html_to_text.h"
 #include "app/search.h"
-#include "platform/text_encoding.h"
+#include "app/search_line_client.h"
 
 namespace {
 
@@ -37,9 +37,8 @@ int ReferenceResults(std::string_view text, app::ResultList& results) {
   const auto list = data->find("results");
   if (list == data->end() || !list->is_array()) return 0;
   for (const Json& item : *list) {
-    results.push_back(app::HtmlToText(platform::Utf8ToCp1252(MemberText(item, "title"))));
-    results.push_back(app::HtmlToText(platform::Utf8ToCp1252(MemberText(item, "content"))));
-    results.push_back(MemberText(item, "url"));
+    results.push_back({app::HtmlToText(MemberText(item, "title"), true),
+                       app::HtmlToText(MemberText(item, "content"), true), MemberText(item, "url")});
   }
   return static_cast<int>(list->size());
 }
@@ -49,7 +48,7 @@ void Check(std::string_view text) {
   const int count = app::AppendPageResults(text, results);
   const int referenceCount = ReferenceResults(text, reference);
   if (count != referenceCount || results != reference) std::abort();
-  if (count < 0 || results.size() != static_cast<std::size_t>(count) * 3) std::abort();
+  if (count < 0 || results.size() != static_cast<std::size_t>(count)) std::abort();
 }
 
 }  // namespace

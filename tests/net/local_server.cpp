@@ -152,8 +152,10 @@ void LocalServer::Serve(int connection) {
   }
   if (!answer.sendBeforeReading) channel.WriteAll(answer.bytes);
   lastSent_ = std::chrono::steady_clock::now().time_since_epoch().count();
-  if (answer.holdOpenMilliseconds > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(answer.holdOpenMilliseconds));
+  // Held open until the time is up or the server is ended, whichever comes first.
+  const auto holdUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(answer.holdOpenMilliseconds);
+  while (!stop_ && std::chrono::steady_clock::now() < holdUntil) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (ssl != nullptr) {
     SSL_shutdown(ssl);

@@ -54,6 +54,7 @@ int MbrolaInit(const std::string& database_path) {
 }
 
 void MbrolaSetNoError(int flag) { calls.push_back("noerror " + std::to_string(flag)); }
+void MbrolaSetVolumeRatio(float) {}  // the level is the real renderer's matter
 void MbrolaClose() { calls.push_back("close"); }
 
 bool SynthesizeLines(const std::vector<std::string>& given) {

@@ -86,7 +86,7 @@ TEST_F(NormalizeTest, ReadsTextAsThePortugueseVoiceSpeaksIt) {
       {"J", "jóta"},
       {"j", "jota"},
       // symbols and line breaks
-      {"15%", "quinze porcento"},
+      {"15%", "quinze por cento"},
       {"a+b=c", "a mais bê igual sê"},
       {"10 × 2", "dez vezes dois"},
       {"casa\r\nmento", "casamento"},

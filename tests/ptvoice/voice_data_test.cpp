@@ -116,6 +116,8 @@ TEST_F(VoiceDataTest, RulesGiveThePhonesOfBrazilianPortuguese) {
       {"porta", "p >oh r t ¨@"},  // open o from the exception words; a tap before a consonant
       {"pasta", "p >a s2 t ¨@"},
       {"mesmo", "m >e z m ¨u2"},
+      {"desde", "d >e z dj ¨i2"},
+      {"rasgo", "rr >a z g ¨u2"},
       {"tia", "tch >i ¨@"},
       {"dia", "dj >i ¨@"},
       {"cidade", "s i d >a dj ¨i2"},
@@ -160,6 +162,32 @@ TEST_F(VoiceDataTest, AbbreviationsTheUserMeets) {
                 T("O Sr. Lima e a Dra. Ana moram na Av. Paulista, pág. 3, tel. 5555-1234, 20 km. de lá.")))),
             "O senhor Lima e a doutora Ana moram na avenida Paulista, página três , telefone cinco cinco cinco "
             "cinco traço um dois três quatro , vinte quilômetros de lá.");
+}
+
+// A final s is voiced before a vowel and before a voiced consonant of the next word, and
+// stays voiceless before a voiceless one and before the strong r.
+TEST_F(VoiceDataTest, AFinalSIsVoicedBeforeAVoicedSound) {
+  const struct {
+    const char* words;
+    const char* finalPhone;
+  } cases[] = {
+      {"dois mil", "z"},     {"os dados", "z"},    {"mais bonito", "z"},  {"os gatos", "z"},
+      {"as vacinas", "z"},   {"os jogos", "z"},    {"os nomes", "z"},     {"os lados", "z"},
+      {"os dias", "z"},      {"os amigos", "z"},   {"dez pessoas", "s2"},   {"os pratos", "s2"},
+      {"os times", "s2"},    {"os carros", "s2"},  {"os filhos", "s2"},   {"os sapos", "s2"},
+      {"os rios", "s2"},     {"luz da lua", "z"},  {"os, dados", "s2"},   {"dois", "s2"},
+  };
+  for (const auto& c : cases) {
+    const auto phones = ptvoice::BuildPhoneList(
+        ptvoice::AssignContours(ptvoice::ClassifyWords(ptvoice::NormalizeText(T(c.words))), true));
+    const auto firstWord = std::find_if(phones.begin(), phones.end(), [](const std::string& line) {
+      const size_t bar = line.find('|');
+      return line.starts_with(";") && bar != std::string::npos && bar + 1 < line.size();
+    });
+    const auto wordEnd = std::find(firstWord, phones.end(), "");
+    ASSERT_NE(wordEnd, phones.end()) << c.words;
+    EXPECT_EQ(wordEnd[-1], c.finalPhone) << c.words << ": " << Joined(phones);
+  }
 }
 
 TEST_F(VoiceDataTest, SpeakingOsAmigosVoicesTheS) {

@@ -132,10 +132,9 @@ std::string Problem(const RecordingPath& recording, const WaveFile& wave) {
   if (!fs::is_regular_file(recording.path)) return "missing";
   if (!wave.readable) return "unreadable";
   if (!wave.header_problem.empty()) return wave.header_problem;
-  // The own voice's recordings are levelled to -16 dBFS, their peaks well above a quarter of
-  // full scale; the Portuguese voice keeps its own level, about 10 dB lower.
+  // Every recording is levelled to -20 dBFS, its peaks well above an eighth of full scale.
   const bool pcm16 = recording.form.bits == 16;
-  if (recordings_test::PeakDeviation(wave.samples) < (pcm16 ? 16 : 32)) return "silent or nearly so";
+  if (recordings_test::PeakDeviation(wave.samples) < 16) return "silent or nearly so";
   // Trimmed: sound within 30 ms of the start and 50 ms of the end. Sound is anything beyond the
   // last step of the 8-bit scale, or above -60 dBFS in a 16-bit file, whose words fade out far
   // below one 8-bit step (the voice's pauses are exact zeros).
@@ -178,9 +177,9 @@ TEST_F(RecordingsData, NumberWordsFitTheJoiningBuffer) {
   }
 }
 
-TEST_F(RecordingsData, TheRecordingsOfOneVoiceSoundEquallyLoud) {
-  // The own voice's recordings are levelled by the builder; the messages keep the Portuguese
-  // voice's own loudness, the same as the texts it reads live, which varies a little more.
+TEST_F(RecordingsData, TheRecordingsOfEveryVoiceSoundAtTheOneSpeechLevel) {
+  // The builder levels every recording to -20 dBFS over the frames that sound, the level the
+  // voices speak at live, so that no voice and no recording jumps out of the dialogue.
   for (const WaveForm form : {recordings_test::kOwnVoiceForm, recordings_test::kPortugueseVoiceForm}) {
     SCOPED_TRACE(form.bits);
     std::vector<std::pair<double, std::string>> levels;
@@ -193,6 +192,7 @@ TEST_F(RecordingsData, TheRecordingsOfOneVoiceSoundEquallyLoud) {
     if (levels.empty()) continue;
     std::sort(levels.begin(), levels.end());
     const double median = levels[levels.size() / 2].first;
+    EXPECT_NEAR(median, -20.0, 1.5) << "most recordings of " << form.bits << " bits";
     const double tolerance = form.bits == 8 ? 2.5 : 4.0;
     for (const auto& [level, path] : levels) {
       EXPECT_NEAR(level, median, tolerance) << path << " is " << level << " dB, most are " << median;

@@ -176,7 +176,12 @@ TEST_F(IniWriteTest, AFileThatCannotBeWrittenStaysAsItWasTheCauseIsLoggedAndTheC
   const std::string dir = sandbox_.dir().path() + "/config/kalimo";
   ::chmod(dir.c_str(), 0555);
   AsOrdinaryUser([&] {
-    EXPECT_FALSE(settings::WriteIniValue("TAVIREL", "CHAVE", "chave-secreta"));
+    const settings::IniWriteResult result = settings::WriteIniValue("TAVIREL", "CHAVE", "chave-secreta");
+    EXPECT_FALSE(result.written);
+    // The caller is given the cause, as the log is.
+    EXPECT_NE(result.cause.find("could not save TAVIREL/CHAVE in "), std::string::npos) << result.cause;
+    EXPECT_NE(result.cause.find(std::strerror(EACCES)), std::string::npos) << result.cause;
+    EXPECT_EQ(result.cause.find("chave-secreta"), std::string::npos) << "a key is never told";
     EXPECT_EQ(settings::ReadIniValue("TAVIREL", "CHAVE"), "chave-secreta") << "the choice holds for this run";
   });
   ::chmod(dir.c_str(), 0755);
@@ -201,7 +206,7 @@ TEST_F(IniWriteTest, AFullDiskLeavesTheOldFileWhole) {
   struct rlimit small = saved;
   small.rlim_cur = 1000;  // room for the log's line, not for the new file
   ::setrlimit(RLIMIT_FSIZE, &small);
-  const bool written = settings::WriteIniValue("TAVIREL", "ENDERECO", std::string(4000, 'x'));
+  const bool written = settings::WriteIniValue("TAVIREL", "ENDERECO", std::string(4000, 'x')).written;
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_FALSE(written);

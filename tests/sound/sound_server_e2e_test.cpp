@@ -9,11 +9,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "console/console_fixture.h"
 #include "net/local_server.h"
@@ -50,6 +52,32 @@ double SoundingSeconds(const std::string& samples, int rate, int bits) {
     }
   }
   return first < 0 ? 0.0 : (last - first + 1) / 100.0;
+}
+
+// Speech level in dBFS of 16-bit samples: RMS over the 20 ms frames that sound (within 20 dB
+// of the loudest), so that pauses do not count.
+double SpeechLevelDb(const std::string& samples) {
+  constexpr std::size_t kFrame = kSinkRate / 50;
+  std::vector<double> powers;
+  const std::size_t count = samples.size() / 2;
+  for (std::size_t start = 0; start + kFrame <= count; start += kFrame) {
+    double sum = 0;
+    for (std::size_t i = start; i < start + kFrame; ++i) {
+      const double v = static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(samples[2 * i]) |
+                                                                   (static_cast<unsigned char>(samples[2 * i + 1]) << 8))) /
+                       32768.0;
+      sum += v * v;
+    }
+    powers.push_back(sum / kFrame);
+  }
+  const double loudest = powers.empty() ? 0 : *std::max_element(powers.begin(), powers.end());
+  if (loudest <= 0) return -200;
+  double sum = 0;
+  int frames = 0;
+  for (double p : powers) {
+    if (p >= loudest / 100) sum += p, ++frames;
+  }
+  return 10 * std::log10(sum / frames);
 }
 
 // The rate and sample size of a canonical wave file.
@@ -132,6 +160,15 @@ class SoundServerRestart : public testing::Test {
     server_ = -1;
   }
 
+  // The program in the tmux pane, its settings in dir/config, its log in dir/state, talking to
+  // the server on its own socket.
+  bool StartProgram(const std::string& dir) {
+    return tmux_.Start("exec env XDG_CONFIG_HOME=" + e2e::Quote(dir + "/config") + " XDG_STATE_HOME=" +
+                       e2e::Quote(dir + "/state") + " PULSE_SERVER=unix:" + e2e::Quote(socket_) + " HOME=" +
+                       e2e::Quote(root_ + "/home") + " SDL_AUDIODRIVER=pulseaudio " + e2e::Quote(TAVIREL_PROGRAM) +
+                       " 2>" + e2e::Quote(dir + "/stderr"));
+  }
+
   // Records the sink's monitor into file from now on.
   void StartRecording(const std::string& file) {
     recorder_ = e2e::Spawn({"sh", "-c",
@@ -175,10 +212,7 @@ class SoundServerRestart : public testing::Test {
 TEST_F(SoundServerRestart, TheNextQuestionIsHeardInFull) {
   scratch_.Write("config/kalimo/KALIMO.INI", e2e::TerminalSettings(testserver::UnusedPort()));
   StartRecording(root_ + "/before.raw");
-  ASSERT_TRUE(tmux_.Start("exec env XDG_CONFIG_HOME=" + e2e::Quote(root_ + "/config") + " XDG_STATE_HOME=" +
-                          e2e::Quote(root_ + "/state") + " PULSE_SERVER=unix:" + e2e::Quote(socket_) +
-                          " HOME=" + e2e::Quote(root_ + "/home") + " SDL_AUDIODRIVER=pulseaudio " +
-                          e2e::Quote(TAVIREL_PROGRAM) + " 2>" + e2e::Quote(root_ + "/stderr")));
+  ASSERT_TRUE(StartProgram(root_));
   ASSERT_TRUE(tmux_.WaitFor("deseja buscar?"));
   tmux_.Keys("-l casa");
   ASSERT_TRUE(tmux_.WaitFor("casa", 5));
@@ -208,6 +242,36 @@ TEST_F(SoundServerRestart, TheNextQuestionIsHeardInFull) {
   EXPECT_GE(Heard(closing), 0.9 * (Recorded("QBDESIST") + Recorded("QBMAISB")));
   // The program noticed the lost device and said so in its log.
   EXPECT_NE(e2e::ReadFile(root_ + "/state/kalimo/tavirel.log").find("sound device lost"), std::string::npos);
+}
+
+// Every voice reaches the device at one speech level: with the default settings (the
+// Portuguese voice) and with eSpeak NG chosen, the greeting and the question, and the letters
+// echoed while "casa" is typed, lie within 1.5 dB of one another and of -20 dBFS.
+TEST_F(SoundServerRestart, GreetingQuestionAndEchoedLettersSoundAtOneLevel) {
+  for (const std::string& engine : {std::string(), std::string("[SERVFALA]\nTIPOSAPI=4\n")}) {
+    SCOPED_TRACE(engine.empty() ? "default voice" : "eSpeak NG");
+    const std::string run = root_ + (engine.empty() ? "/default" : "/espeak");
+    std::filesystem::create_directories(run + "/config/kalimo");
+    std::ofstream(run + "/config/kalimo/KALIMO.INI") << e2e::TerminalSettings(testserver::UnusedPort(), engine);
+    StartRecording(run + ".raw");
+    ASSERT_TRUE(StartProgram(run));
+    ASSERT_TRUE(tmux_.WaitFor("deseja buscar?"));
+    const std::string dialogue = WaitForSoundThenQuiet(run + ".raw", 1.0, 60);
+    const std::size_t echoFrom = e2e::ReadFile(run + ".raw").size();
+    for (const char* letter : {"c", "a", "s", "a"}) {
+      tmux_.Keys(std::string("-l ") + letter);
+      WaitForSoundThenQuiet(run + ".raw", 0.2, 10, e2e::ReadFile(run + ".raw").size());
+    }
+    const std::string echo = WaitForSoundThenQuiet(run + ".raw", 0.3, 10, echoFrom);
+    StopRecording();
+    tmux_.Kill();
+    const double dialogueLevel = SpeechLevelDb(dialogue);
+    const double echoLevel = SpeechLevelDb(echo);
+    EXPECT_NEAR(dialogueLevel, -20.0, 1.5) << "greeting and question";
+    EXPECT_NEAR(echoLevel, -20.0, 1.5) << "the letters echoed";
+    EXPECT_NEAR(echoLevel, dialogueLevel, 1.5);
+    EXPECT_GT(SoundingSeconds(echo, kSinkRate, 16), 0.3) << "the letters were heard";
+  }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "platform/headless_backend.h"
 #include "speech/config.h"
 #include "speech/engines/espeak_engine.h"
+#include "speech/numbers.h"
 #include "speech/speak.h"
+#include "speech/state.h"
 
 namespace engine_testing {
 namespace {
@@ -116,6 +118,32 @@ TEST_F(EspeakTest, TextsAreTrimmedAndALoneDigitIsReadAsANumber) {
     speech::SynthSpeak(c.text);
     EXPECT_EQ(handed, c.handed);
     EXPECT_TRUE(WaitWhileBusy(0));
+  }
+}
+
+// With eSpeak NG chosen, the letters echoed, the time and the numbers come in its voice too,
+// never from the own voice's recordings (8-bit, 11025 Hz).
+TEST_F(EspeakTest, TheChosenVoiceSaysLettersTimesAndNumbers) {
+  ASSERT_TRUE(speech::SynthOpen(1, 0, 0, "", kEspeak));
+  speech::SynthActive = true;
+  for (char letter : std::string("casa")) speech::SayLetter(static_cast<uint8_t>(letter));
+  EXPECT_EQ(handed, (std::vector<std::string>{"c", "a", "s", "a"}));
+  ASSERT_TRUE(WaitWhileBusy(0));
+  EXPECT_GT(Loudest(HeardSamples()), 3000) << "the letters are heard";
+
+  handed.clear();
+  speech::SayTimeOf(14, 30);
+  speech::SayTimeOf(1, 1);
+  speech::SayTimeOf(22, 0);
+  ASSERT_TRUE(WaitWhileBusy(0));
+  EXPECT_EQ(handed, (std::vector<std::string>{"quatorze horas e trinta minutos", "uma hora e um minuto",
+                                              "vinte e duas horas"}));
+  handed.clear();
+  speech::SayDateOf(18, 12, 2026);
+  ASSERT_TRUE(WaitWhileBusy(0));
+  EXPECT_EQ(handed, (std::vector<std::string>{"sexta-feira, dezoito de dezembro de dois mil e vinte e seis"}));
+  for (const platform::AudioFormat& format : platform::CapturedAudio().opens) {
+    EXPECT_EQ(format.samplesPerSecond, 22050u) << "no recording of the own voice was played";
   }
 }
 

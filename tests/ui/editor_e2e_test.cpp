@@ -1,6 +1,7 @@
 // End to end: answering the program's questions in a real terminal (tmux) with spoken echo,
-// the sound taken from SDL's disk driver. Every typed key is heard from its letter's
-// recording in the built data, after the key and in typing order.
+// the sound taken from SDL's disk driver. Every typed key is heard in the chosen voice (the
+// Portuguese voice of the installed defaults, as this process's speech makes it), after the
+// key and in typing order.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "net/local_server.h"
 #include "support/audio_tap.h"
 #include "support/e2e_support.h"
+#include "support/spoken_here.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -32,11 +34,9 @@ class EditorEndToEnd : public ::testing::Test {
   }
   void TearDown() override { tap_.reset(); }
 
-  // Waits until the recording of a letter is heard after everything heard so far.
+  // Waits until the voice's sound of a letter is heard after position from.
   ::testing::AssertionResult LetterHeard(char letter, size_t from) {
-    const std::string samples = e2e::DataRecording("letras/_" + std::to_string(static_cast<unsigned char>(letter)));
-    if (samples.size() <= 100) return ::testing::AssertionFailure() << "no recording of " << letter;
-    if (tap_->WaitFor(e2e::KnownStretch(samples, 4000), from, 20) == std::string::npos) {
+    if (e2e::WaitToHear(*tap_, scratch_.path(), std::string(1, letter), from, 20) == std::string::npos) {
       return ::testing::AssertionFailure() << letter << " was not heard";
     }
     return ::testing::AssertionSuccess();
@@ -49,17 +49,12 @@ class EditorEndToEnd : public ::testing::Test {
     return std::to_string(std::stoi(xy.substr(0, blank)) + 1) + " " + std::to_string(std::stoi(xy.substr(blank + 1)) + 1);
   }
 
-  // Types one key and waits until its letter's recording is heard after everything heard so
-  // far (the next key would cut it short).
+  // Types one key and waits until its letter is heard after everything heard so far (the
+  // next key would cut it short).
   void TypeHeard(char key) {
     const size_t from = tap_->Size();
     tmux_.Keys(std::string("-l ") + key);
-    const std::string samples = e2e::DataRecording("letras/_" + std::to_string(static_cast<unsigned char>(key)));
-    ASSERT_GT(samples.size(), 100u) << key;
-    // The player may end it on silence.
-    if (tap_->WaitFor(e2e::KnownStretch(samples, 4000), from, 20) == std::string::npos) {
-      ADD_FAILURE() << "the echo of " << key << " was not heard";
-    }
+    EXPECT_TRUE(LetterHeard(key, from)) << "the echo of " << key;
   }
 
   testing_support::ScratchDir scratch_;

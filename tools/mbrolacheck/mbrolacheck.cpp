@@ -28,7 +28,10 @@
 // pitch of the last stressed syllable (the phone its front end stresses last) and of the end
 // (the last 100 ms of voicing), each against the sentence's median pitch. A question should
 // rise (last stressed syllable at least 20% above the median), a statement fall (its end below
-// the median). The closing lines count what misses those marks.
+// the median). The closing lines count what misses those marks. The last columns give each
+// voice's speech level (dBFS, RMS over the frames that sound, as the recordings are levelled):
+// eSpeak NG, the Portuguese voice and the own voice, which should all lie within 1.5 dB of
+// -20 dBFS.
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
@@ -54,6 +57,7 @@
 #include "ptvoice/pronunciation.h"
 #include "ptvoice/prosody.h"
 #include "settings/ini.h"
+#include "wave_processing.h"
 
 namespace {
 
@@ -466,6 +470,12 @@ std::vector<int16_t> OwnVoiceReading(const std::string& text) {
   return samples;
 }
 
+// Speech level in dBFS: RMS over the frames that sound.
+double LevelDb(const std::vector<float>& samples) {
+  const double rms = recordings::ActiveLevel(samples, kRate);
+  return rms > 0 ? 20 * std::log10(rms) : -200;
+}
+
 bool IsQuestion(const std::string& sentence) {
   const size_t last = sentence.find_last_not_of(' ');
   return last != std::string::npos && sentence[last] == '?';
@@ -481,8 +491,9 @@ int Voices(std::vector<std::string> sentences, const std::string& wavDir) {
     return 1;
   }
   const std::string scratch = wavDir.empty() ? (std::filesystem::temp_directory_path() / "mbrolacheck_voice.wav").string() : "";
-  std::printf("%-3s %-10s %7s %7s %5s %9s %6s %6s %6s %4s %7s %6s %6s\n", "#", "voice", "espeak", "length", "diff",
-              "pitch Hz", "step", "join", "inside", "bad", "MCD dB", "stress", "end");
+  std::printf("%-3s %-10s %7s %7s %5s %9s %6s %6s %6s %4s %7s %6s %6s %6s %6s\n", "#", "voice", "espeak", "length",
+              "diff", "pitch Hz", "step", "join", "inside", "bad", "MCD dB", "stress", "end", "level", "espeak");
+  double levelSums[3] = {0, 0, 0};
   double sums[2] = {0, 0};
   int number = 0, longer = 0, flatQuestions = 0, risingStatements = 0, badJoins = 0, questions = 0;
   for (const std::string& sentence : sentences) {
@@ -514,11 +525,20 @@ int Voices(std::vector<std::string> sentences, const std::string& wavDir) {
     flatQuestions += question && stress < 1.2 ? 1 : 0;
     risingStatements += !question && end >= 1.0 ? 1 : 0;
     badJoins += joins.bad;
-    std::printf("%-3d %-10s %6.2fs %6.2fs %+4.0f%% %4.0f-%-4.0f %6d %6d %6d %4d %7.2f %5.2fx %5.2fx\n", number,
-                question ? "pt (?)" : "pt (.)", espeakSeconds, p.seconds, diff, p.pitchLow, p.pitchHigh, p.largestStep,
-                joins.largestJoin, joins.largestInside, joins.bad, p.mcd, stress, end);
-    std::printf("%-3s %-10s %7s %6.2fs %5s %4.0f-%-4.0f %6d %6s %6s %4s %7.2f\n", "", "own", "", o.seconds, "",
-                o.pitchLow, o.pitchHigh, o.largestStep, "-", "-", "-", o.mcd);
+    std::vector<float> referenceScaled;
+    for (float v : reference) referenceScaled.push_back(v / 32768.0f);
+    const double espeakLevel = LevelDb(referenceScaled);
+    const double ptLevel = LevelDb(recordings::FromPcm16(portuguese));
+    const double ownLevel = LevelDb(recordings::FromPcm16(own));
+    levelSums[0] += espeakLevel;
+    levelSums[1] += ptLevel;
+    levelSums[2] += ownLevel;
+    std::printf("%-3d %-10s %6.2fs %6.2fs %+4.0f%% %4.0f-%-4.0f %6d %6d %6d %4d %7.2f %5.2fx %5.2fx %6.1f %6.1f\n",
+                number, question ? "pt (?)" : "pt (.)", espeakSeconds, p.seconds, diff, p.pitchLow, p.pitchHigh,
+                p.largestStep, joins.largestJoin, joins.largestInside, joins.bad, p.mcd, stress, end, ptLevel,
+                espeakLevel);
+    std::printf("%-3s %-10s %7s %6.2fs %5s %4.0f-%-4.0f %6d %6s %6s %4s %7.2f %6s %6s %6.1f\n", "", "own", "", o.seconds,
+                "", o.pitchLow, o.pitchHigh, o.largestStep, "-", "-", "-", o.mcd, "", "", ownLevel);
     if (!wavDir.empty()) {
       WriteWave(wavDir + "/espeak_" + std::to_string(number) + ".wav", voiceSamples, espeakRate);
       WriteWave(wavDir + "/own_" + std::to_string(number) + ".wav", std::vector<short>(own.begin(), own.end()), kRate);
@@ -526,6 +546,8 @@ int Voices(std::vector<std::string> sentences, const std::string& wavDir) {
   }
   if (number) {
     std::printf("mean MCD: portuguese %.2f dB, own diphone voice %.2f dB\n", sums[0] / number, sums[1] / number);
+    std::printf("mean level: eSpeak NG %.1f dBFS, portuguese %.1f dBFS, own diphone voice %.1f dBFS\n",
+                levelSums[0] / number, levelSums[1] / number, levelSums[2] / number);
     std::printf("portuguese: %d of %d sentences more than 10%% off eSpeak NG's length, %d of %d questions not rising "
                 "20%% at the last stressed syllable, %d of %d statements not falling at the end, %d bad joins\n",
                 longer, number, flatQuestions, questions, risingStatements, number - questions, badJoins);

@@ -1,7 +1,10 @@
-// Turns the message catalogue into the program's table of screen texts (Windows-1252):
-//   make_message_table CATALOGUE OUTPUT
-// writes OUTPUT, a C++ source that defines app::MessageTable() (app/message_table.h). A text
-// with a character Windows-1252 lacks stops the build.
+// Turns the message catalogue into the program's table of screen texts (Windows-1252) and its
+// typed keys:
+//   make_message_table CATALOGUE OUTPUT KEYS
+// writes OUTPUT, a C++ source that defines app::MessageTable() (app/message_table.h), and KEYS,
+// the header app/message_keys.h with app::MessageKey, one value per key in the table's order,
+// so that a key that is not in the catalogue does not compile. A text with a character
+// Windows-1252 lacks stops the build.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -32,8 +35,8 @@ std::string Literal(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_message_table CATALOGUE OUTPUT\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_message_table CATALOGUE OUTPUT KEYS\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -47,8 +50,9 @@ int main(int argc, char** argv) {
   bool sound = catalogue.errors.empty();
   for (const std::string& error : catalogue.errors) std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
 
-  std::string table;
+  std::string table, keys;
   for (const messages::CatalogueEntry& entry : catalogue.entries) {
+    keys += "  " + entry.key + ",\n";
     const std::string text = platform::Utf8ToCp1252(entry.screen);
     if (platform::Cp1252ToUtf8(text) != entry.screen) {
       std::fprintf(stderr, "%s: line %d: %s: the screen text is not Windows-1252 text\n", argv[1], entry.line,
@@ -74,6 +78,22 @@ int main(int argc, char** argv) {
   if (!out) {
     std::fprintf(stderr, "%s: cannot write\n", argv[2]);
     std::remove(argv[2]);
+    return 1;
+  }
+  std::ofstream header(argv[3], std::ios::binary | std::ios::trunc);
+  header << "// Made by make_message_table from the message catalogue: edit the catalogue, not this file.\n"
+            "#pragma once\n\n"
+            "namespace app {\n\n"
+            "// The keys of the message catalogue, in the order of its table.\n"
+            "enum class MessageKey {\n"
+         << keys
+         << "};\n\n"
+            "}  // namespace app\n";
+  header.close();
+  if (!header) {
+    std::fprintf(stderr, "%s: cannot write\n", argv[3]);
+    std::remove(argv[2]);
+    std::remove(argv[3]);
     return 1;
   }
   return 0;

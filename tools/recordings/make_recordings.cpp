@@ -79,9 +79,9 @@ Rendered RenderEspeak(const RecordingSource& entry) {
   return result;
 }
 
-// The Portuguese voice: its own samples and loudness, so that a recorded message and the text
-// the voice reads after it sound alike; only the silence around the words is cut (the voice's
-// pauses are exact zeros).
+// The Portuguese voice: its own samples, already at the one speech level (the voice's gain), so
+// that a recorded message is the very sound the voice makes of its text live; only the silence
+// around the words is cut (the voice's pauses are exact zeros).
 Rendered RenderPortuguese(const RecordingSource& entry) {
   using namespace recordings;
   constexpr float kSilence = 1.0f / 4096;

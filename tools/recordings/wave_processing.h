@@ -10,10 +10,11 @@ namespace recordings {
 
 constexpr int kRecordingRate = 11025;
 constexpr int kPortugueseVoiceRate = 16000;
-// Loudness of the active (spoken) part of every recording, in dB of full scale. The voice's
+// Loudness of the active (spoken) part of every recording, in dB of full scale: the one speech
+// level of every voice (eSpeak NG's own, and the Portuguese voice's live speech). The voice's
 // peaks lie 6 to 20 dB above it; those that would pass kPeakLimit are turned down briefly
 // by LimitPeaks rather than the whole recording, which would then sound softer.
-constexpr double kTargetLevelDb = -16.0;
+constexpr double kTargetLevelDb = -20.0;
 constexpr double kPeakLimit = 0.97;
 
 std::vector<float> FromPcm16(const std::vector<int16_t>& pcm);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kVoiceRate = 22050;
 constexpr int kUnitRate = 11025;
-constexpr double kTargetLevelDb = -16.0;  // loud parts, as the letter recordings
+constexpr double kTargetLevelDb = -20.0;  // loud parts, as the letter recordings and every voice
 constexpr double kCeiling = 0.97;
 constexpr float kConsonantPeak = 0.35f;  // least peak of a unit without a vowel
 constexpr int kFadeSamples = 22;          // 2 ms at each end of a unit against clicks at joins

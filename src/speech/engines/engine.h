@@ -14,6 +14,9 @@ class SpeechEngine {
 
   // Hands the text over; the engine speaks it on its own while the program goes on.
   virtual void Speak(std::string_view text) = 0;
+  // One character said as a letter or a sign, not as a word ("a" is the letter a, "7" the
+  // digit). By default the text of that one character, which the Portuguese voice names.
+  virtual void SpeakCharacter(unsigned char c) { Speak(std::string_view(reinterpret_cast<const char*>(&c), 1)); }
   // mode 1: only texts not yet made count; mode 0: also sound not yet played.
   virtual bool Busy(int mode) = 0;
   // Silences the engine at once.

@@ -201,10 +201,13 @@ void Feed() {
 
 void OnWake() { Feed(); }
 
+constexpr int kEspeakVolume = 90;
+
 class EspeakEngine final : public SpeechEngine {
  public:
   ~EspeakEngine() override { EspeakClose(); }
   void Speak(std::string_view text) override { EspeakSpeak(text); }
+  void SpeakCharacter(unsigned char c) override { EspeakSpeakCharacter(c); }
   bool Busy(int mode) override { return EspeakBusy(mode); }
   void Stop() override { EspeakStop(); }
   void SetSpeed(int speed) override {
@@ -264,6 +267,9 @@ bool EspeakOpen(int voice, int rate, int pitch, const std::string& outputFile) {
   const int pitchInUse = pitch == 0 ? kDefaultPitch : std::clamp(pitch, 0, 100);
   espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
   espeak_SetParameter(espeakPITCH, pitchInUse, 0);
+  // At 90 its sentences sound at about -20.5 dBFS and its letters, which sound louder, at about
+  // -19.5: both at the one speech level of every voice and recording (-20 dBFS within 1.5 dB).
+  espeak_SetParameter(espeakVOLUME, kEspeakVolume, 0);
   if (!outputFile.empty()) {
     engine.file = std::fopen(platform::NativePath(outputFile).c_str(), "wb");
     if (!engine.file) return false;
@@ -303,6 +309,26 @@ void EspeakSpeak(std::string_view text) {
   if (engine.observer) engine.observer(handed);
   const std::string utf8 = platform::Cp1252ToUtf8(handed);
   if (espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) != EE_OK) {
+    EspeakStop();
+    return;
+  }
+  ++engine.pendingTexts;
+}
+
+void EspeakSpeakCharacter(unsigned char c) {
+  if (!engine.open || console::KeyPressed()) return;
+  if (c == ' ') {
+    EspeakSpeak("espa\xE7o");
+    return;
+  }
+  std::string character = platform::Cp1252ToUtf8(std::string(1, static_cast<char>(c)));
+  if (c == '<') character = "&lt;";
+  else if (c == '>') character = "&gt;";
+  else if (c == '&') character = "&amp;";
+  const std::string ssml = "<speak><say-as interpret-as=\"characters\">" + character + "</say-as></speak>";
+  if (engine.observer) engine.observer(std::string(1, static_cast<char>(c)));
+  if (espeak_Synth(ssml.c_str(), ssml.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakSSML, nullptr,
+                   nullptr) != EE_OK) {
     EspeakStop();
     return;
   }

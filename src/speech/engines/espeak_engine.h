@@ -25,6 +25,8 @@ std::unique_ptr<SpeechEngine> OpenEspeakEngine(int voice, int rate, int pitch, c
 // digit gets a period so that it is read as a number. Nothing is handed over when the text is
 // empty then, or when a key is waiting.
 void EspeakSpeak(std::string_view text);
+// One Windows-1252 character read as a letter (SSML say-as characters).
+void EspeakSpeakCharacter(unsigned char c);
 // mode 1: texts handed over and not yet synthesized to their end; mode 0: also samples that
 // have not been played yet.
 bool EspeakBusy(int mode);

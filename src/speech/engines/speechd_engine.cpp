@@ -160,6 +160,7 @@ class SpeechdEngine final : public SpeechEngine {
   explicit SpeechdEngine(SpeechdAdapter adapter) : adapter_(adapter) {}
   ~SpeechdEngine() override { SpeechdClose(adapter_); }
   void Speak(std::string_view text) override { SpeechdSpeak(adapter_, text); }
+  void SpeakCharacter(unsigned char c) override { SpeechdSpeakCharacter(adapter_, c); }
   bool Busy(int) override { return SpeechdBusy(adapter_); }
   void Stop() override { SpeechdStop(adapter_); }
   void SetSpeed(int speed) override {
@@ -255,6 +256,17 @@ void SpeechdSpeak(SpeechdAdapter adapter, std::string_view text) {
   }
   std::lock_guard guard(connection.lock);
   connection.lastSent = std::max(connection.lastSent, id);
+}
+
+void SpeechdSpeakCharacter(SpeechdAdapter adapter, unsigned char c) {
+  Connection& connection = Of(adapter);
+  if (!connection.spd || connection.gone) return;
+  if (c == ' ') {
+    SpeechdSpeak(adapter, "espa\xE7o");
+    return;
+  }
+  const std::string utf8 = platform::Cp1252ToUtf8(std::string(1, static_cast<char>(c)));
+  if (spd_char(connection.spd, SPD_TEXT, utf8.c_str()) < 0 && platform::Backend()) platform::Backend()->Bell();
 }
 
 bool SpeechdBusy(SpeechdAdapter adapter) {
