@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and makes the Debian package build/tavirel_<version>_<arch>.deb
 # from a release build of its own (build-package/: no tests, no benchmarks), compiled with
-# Debian's hardening flags. Install it with: sudo apt install ./build/tavirel_*.deb
+# Debian's hardening flags. Install it with: sudo apt install ./build/tavirel_*.deb (as root:
+# apt install ./build/tavirel_*.deb)
 # KALIMO_EXTERNAL_DATA=<a build tree> takes that tree's speech data instead of building it
 # again (about ten minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+# Only what building needs: no test toolchain (scripts/install-deps.sh without --package).
+bash scripts/install-deps.sh --package
 
 # The flags Debian builds its packages with, every hardening feature on; CMake takes no
 # CPPFLAGS, so the preprocessor's (_FORTIFY_SOURCE) go with the compiler's.

@@ -2,10 +2,12 @@
 // its page in a browser.
 #include "app/browse.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/messages.h"
 #include "app/search_services.h"
 #include "app/startup.h"
@@ -61,7 +63,7 @@ void ReadSummary(std::string_view content, const std::vector<std::string>& rows)
 }
 
 // The result's text and the reading of it, then the three choices; the key chosen.
-uint8_t ShowResult(const ResultList& results, int c) {
+console::KeyEvent ShowResult(const ResultList& results, int c) {
   ClearFromLine(3);
   console::WriteLn();
   console::TextBackground(4);
@@ -75,11 +77,11 @@ uint8_t ShowResult(const ResultList& results, int c) {
   console::WriteLn();
   console::TextBackground(4);
   SayMessage(MessageKey::QBAPENTW, 1);
-  SayMessage(MessageKey::QBCTLENT, 1);
+  SayMessage(console::CtrlEnterArrives() ? MessageKey::QBCTLENT : MessageKey::QBALTENT, 1);
   SayMessage(MessageKey::QBESCIGN, 1);
   console::TextBackground(0);
   // An extended key's code is taken with it; left in the queue it would reach the menu as a letter.
-  return console::ReadKeyEvent().key;
+  return console::ReadKeyEvent();
 }
 
 }  // namespace
@@ -88,9 +90,15 @@ std::vector<std::string> ContentRows(std::string_view content) {
   std::vector<std::string> rows;
   std::string_view rest = content;
   while (!rest.empty()) {
-    std::string_view piece = rest.substr(0, kRowWidth);
-    const size_t blank = piece.find_last_of(' ');
-    piece = blank == std::string_view::npos ? rest.substr(0, kRowWidth) : piece.substr(0, blank + 1);
+    // What fits on a row stays whole: a last word alone on a row reads as a broken sentence.
+    if (rest.size() <= kRowWidth) {
+      rows.emplace_back(rest);
+      break;
+    }
+    // A blank right after the 80th character lets the row take all 80.
+    const size_t blank = rest.substr(0, kRowWidth + 1).find_last_of(' ');
+    const std::string_view piece =
+        blank == std::string_view::npos ? rest.substr(0, kRowWidth) : rest.substr(0, std::min(blank + 1, kRowWidth));
     rest = console::TrimBlanksAndControls(rest.substr(piece.size()));
     rows.emplace_back(piece);
   }
@@ -102,7 +110,8 @@ void BrowseResults(const std::string& query, const ResultList& results) {
   for (;;) {
     console::ClrScr();
     console::TextBackground(1);
-    console::Write(GetMessageText(ServiceMessageKey(MessageKey::QBINIC)));
+    // The greeting row as the start wrote it, version and all.
+    console::Write(GetMessageText(ServiceMessageKey(MessageKey::QBINIC)) + std::string(kProgramVersion));
     console::WriteLn();
     console::TextBackground(0);
     console::WriteLn(query);
@@ -115,12 +124,14 @@ void BrowseResults(const std::string& query, const ResultList& results) {
     const int c = ui::MenuSelect(titles, 1);
     if (c == 0) return;
 
-    const uint8_t key = ShowResult(results, c);
-    if ((key == code::kCtrlEnter || key == code::kEnter) && !IsWebAddress(Url(results, c))) {
+    const console::KeyEvent chosen = ShowResult(results, c);
+    const uint8_t key = chosen.key;
+    const bool toBrowser = console::IsBrowserKey(chosen);
+    if ((toBrowser || key == code::kEnter) && !IsWebAddress(Url(results, c))) {
       // Only an http or https address goes to a browser: a javascript: or file: one could
       // run or read something the user never chose.
       SayMessage(MessageKey::QBSEMURL, 1);
-    } else if (key == code::kCtrlEnter) {
+    } else if (toBrowser) {
       OpenInDefaultBrowser(Url(results, c));
     } else if (key == code::kEnter) {
       OpenInNavelo(Url(results, c));
@@ -142,8 +153,10 @@ void OpenInNavelo(const std::string& url) {
 }
 
 void OpenInDefaultBrowser(const std::string& url) {
-  SayMessage(MessageKey::QBABRNAV, 1);
-  launcher::OpenInDefaultBrowser(url);
+  const launcher::BrowserOpening opening = launcher::OpenInDefaultBrowser(url, [] { SayMessage(MessageKey::QBABRNAV, 1); });
+  if (opening == launcher::BrowserOpening::kOpened) return;
+  SayMessage(opening == launcher::BrowserOpening::kNoBrowser ? MessageKey::QBSEMNAV : MessageKey::QBFALNAV, 1);
+  speech::WaitWhileSpeechBusy();  // heard whole before the menu speaks its first title
 }
 
 void SetNaveloDirectory(std::string_view dir) { naveloDirectory = dir.empty() ? std::string() : platform::WithTrailingSeparator(dir); }

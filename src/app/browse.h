@@ -24,11 +24,13 @@ void BrowseResults(const std::string& query, const ResultList& results);
 // chamar o navegador." when it cannot be started.
 void OpenInNavelo(const std::string& url);
 // Says "Abrindo navegador..." and opens the url in the desktop's default browser, waiting until
-// the console is in front (launcher::OpenInDefaultBrowser).
+// the console is in front (launcher::OpenInDefaultBrowser). Without a browser for web pages,
+// or when it fails to open, says which at once and returns.
 void OpenInDefaultBrowser(const std::string& url);
 
-// The rows an opening text is written in: at most 80 characters each, cut after the last blank
-// within the first 80 (a word longer than 80 characters is cut at 80), what is left trimmed.
+// The rows an opening text is written in: at most 80 characters each. A text that fits on a row
+// stays whole; a longer one is cut after the last blank that lets the row hold at most 80 (a
+// word longer than 80 characters is cut at 80), what is left trimmed.
 std::vector<std::string> ContentRows(std::string_view content);
 
 }  // namespace app

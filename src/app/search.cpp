@@ -59,6 +59,8 @@ std::string_view FailureReason(ConnectFailure failure) {
       return "o servidor n\xE3o respondeu.";
     case ConnectFailure::kCertificate:
       return "o certificado do servidor n\xE3o \xE9 v\xE1lido.";
+    case ConnectFailure::kNotHttps:
+      return "o servidor n\xE3o oferece conex\xE3o segura (https) nesse endere\xE7o.";
     case ConnectFailure::kBadAddress:
       return "o endere\xE7o nas configura\xE7\xF5" "es n\xE3o \xE9 um endere\xE7o da internet.";
   }

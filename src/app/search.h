@@ -40,6 +40,7 @@ enum class ConnectFailure {
   kNoNetwork,     // no name server answer, or no route: "sem conexão com a internet"
   kNoAnswer,      // refused, timed out, or closed without an answer: "o servidor não respondeu"
   kCertificate,   // TLS verification: "o certificado do servidor não é válido"
+  kNotHttps,      // an https address answered in plain HTTP: the server offers no secure connection
   kBadAddress,    // the address in the settings is not a web address
 };
 

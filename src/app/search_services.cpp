@@ -118,6 +118,8 @@ ConnectFailure FailureOf(net::HttpError error) {
       return ConnectFailure::kNoNetwork;
     case net::HttpError::kTls:
       return ConnectFailure::kCertificate;
+    case net::HttpError::kNotHttps:
+      return ConnectFailure::kNotHttps;
     case net::HttpError::kBadUrl:
       return ConnectFailure::kBadAddress;
     default:

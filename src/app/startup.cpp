@@ -13,8 +13,10 @@
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "net/tcp.h"
+#include "platform/log.h"
 #include "speech/config.h"
 #include "ui/editor.h"
+#include "ui/review.h"
 #include "ui/settings_menu.h"
 #include "settings/ini.h"
 #include "speech/speak.h"
@@ -23,6 +25,7 @@ namespace app {
 namespace {
 
 constexpr const char* kDefaultSoundDir = "c:\\tesmar\\som\\tavirel";
+constexpr const char* kHelpHeardMark = "tavirel-ajuda-anunciada";
 
 void WriteKeyAndLineEnd(uint8_t key) {
   console::Write(std::string(1, static_cast<char>(key)));
@@ -37,6 +40,38 @@ void SayGreeting() {
   console::TextBackground(0);
 }
 
+// The key that gives the help of the question at hand: one the field editor leaves alone (its
+// F1 says the next word).
+constexpr uint8_t kHelpKey = console::keycode::kF2;
+
+enum class Question { kQuery, kBrazil, kLevel, kMore };
+
+// The help of a question, written below it and said: what the question wants, then the keys
+// every question has.
+void SayHelp(Question question) {
+  switch (question) {
+    case Question::kQuery:
+      SayMessage(MessageKey::QBAJUOQ, 1);
+      SayMessage(MessageKey::QBAJUED, 1);
+      break;
+    case Question::kBrazil: SayMessage(MessageKey::QBAJUBR, 1); break;
+    case Question::kLevel: SayMessage(MessageKey::QBAJUNI, 1); break;
+    case Question::kMore: SayMessage(MessageKey::QBAJUMB, 1); break;
+  }
+  // The screen review's key as it reaches the program: a terminal has Control R.
+  SayMessage(console::CtrlEnterArrives() ? MessageKey::QBAJUTJA : MessageKey::QBAJUTTE, 1);
+}
+
+// Once, at the user's first start, after the first question: which key gives help. Spoken
+// only, so that the screen keeps its rows; a key silences it. A mark beside the log remembers
+// it.
+void AnnounceHelpKeyOnce() {
+  static bool asked = false;
+  if (asked) return;
+  asked = true;
+  if (platform::MakeStateMarkOnce(kHelpHeardMark)) SayMessage(MessageKey::QBAJUF2, -1);
+}
+
 // F9 at a question: the settings menu from the question's row down; afterwards the question is
 // asked again there. A new service is named at once: the greeting on row 1 says it.
 void OpenSettings(int row) {
@@ -49,6 +84,50 @@ void OpenSettings(int row) {
     SayGreeting();
   }
   ClearFromLine(row);
+}
+
+// A key that is no answer: F9, help, or the screen review (Control R in a terminal). True when
+// it was one of them and the question is to be asked again: on its own row after the settings
+// or the review, below the help's rows after help.
+bool EnvironmentKey(uint8_t extended, int row, Question question) {
+  if (extended == ui::kSettingsKey) {
+    OpenSettings(row);
+    return true;
+  }
+  if (extended == kHelpKey) {
+    console::GotoXY(1, row);
+    console::ClrEol();
+    SayHelp(question);
+    return true;
+  }
+  if (extended == console::keycode::kCtrlF9 && console::AltDown()) {
+    ui::ScreenReview();
+    console::GotoXY(1, row);
+    console::ClrEol();
+    return true;
+  }
+  return false;
+}
+
+// A one-key question: the key, said as it is typed. The environment's keys are handled and
+// the question asked again; any other extended key is an answer, 0.
+uint8_t AskOneKey(MessageKey messageKey, int background, Question question) {
+  for (;;) {
+    const int row = console::WhereY();
+    console::TextBackground(background);
+    SayMessage(messageKey, 0);
+    console::TextBackground(0);
+    const console::KeyEvent event = console::ReadKeyEvent();
+    speech::StopSpeech();
+    if (event.key != 0) {
+      speech::SayLetter(event.key);
+      return event.key;
+    }
+    if (!EnvironmentKey(event.extended, row, question)) {
+      speech::SayLetter(0);  // an extended key's 0 has a recording of its own
+      return 0;
+    }
+  }
 }
 
 }  // namespace
@@ -77,23 +156,20 @@ void SearchOnce() {
     console::TextBackground(1);
     SayMessage(ServiceMessageKey(MessageKey::QBOQUE), 1);
     console::TextBackground(0);
+    AnnounceHelpKeyOnce();
     int endingKey = 0;
     query = ui::ReadLineEcho(endingKey, query);  // after the settings, what was typed is offered again
+    if (endingKey == kHelpKey) {
+      // Help below the typed line; the question asked again under it.
+      SayHelp(Question::kQuery);
+      continue;
+    }
     if (endingKey != ui::kSettingsKey) break;
     OpenSettings(row);
   }
   if (query.empty()) return;
 
-  uint8_t key = 0;
-  for (;;) {
-    const int row = console::WhereY();
-    SayMessage(MessageKey::QBBUSBRA, 0);
-    key = ui::ReadKeyEcho();
-    if (key != 0) break;
-    // An extended key: its code is taken here, so that it does not turn up in the next answer.
-    if (console::ReadKey() != ui::kSettingsKey) break;
-    OpenSettings(row);
-  }
+  const uint8_t key = AskOneKey(MessageKey::QBBUSBRA, 0, Question::kBrazil);
   if (key == console::keycode::kEsc) {
     SayMessage(MessageKey::QBDESIST, 1);
     return;
@@ -105,7 +181,12 @@ void SearchOnce() {
     const int row = console::WhereY();
     SayMessage(MessageKey::QBNIVEL, 0);
     level = 0;
-    if (ui::ReadNumberEcho(level) != ui::kSettingsKey) break;
+    const int endingKey = ui::ReadNumberEcho(level);
+    if (endingKey == kHelpKey) {
+      SayHelp(Question::kLevel);
+      continue;
+    }
+    if (endingKey != ui::kSettingsKey) break;
     OpenSettings(row);
   }
   if (level < 1) {
@@ -147,12 +228,10 @@ void RunProgram() {
   do {
     SearchOnce();
     ClearFromLine(2);
-    console::TextBackground(4);
-    SayMessage(MessageKey::QBMAISB, 0);
-    console::TextBackground(0);
-    key = ui::ReadKeyEcho();
+    key = AskOneKey(MessageKey::QBMAISB, 4, Question::kMore);
     WriteKeyAndLineEnd(key);
-    speech::FlushKeys();
+    // What is typed ahead after the answer (the next query) is kept: an extended key's code is
+    // taken with it above, so nothing of the answer is left in the queue.
   } while (console::UpperAscii(key) == 'S');
   ShutDown();
 }

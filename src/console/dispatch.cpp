@@ -17,8 +17,9 @@ void Dispatch(const platform::Message& message) {
       break;
     case platform::kMsgSysKeyDown:
       RememberModifiers(modifiers);
-      // Alt+Left and Alt+Right move in a history; with Shift, Alt and any arrow move in a table.
-      if (p1 == platform::vk::kLeft || p1 == platform::vk::kRight ||
+      // Alt+Left and Alt+Right move in a history, Alt+Enter opens the desktop's browser;
+      // with Shift, Alt and any arrow move in a table.
+      if (p1 == platform::vk::kLeft || p1 == platform::vk::kRight || p1 == platform::vk::kReturn ||
           ((modifiers & platform::kModShift) && (p1 == platform::vk::kUp || p1 == platform::vk::kDown))) {
         HandleKeyDown(static_cast<uint32_t>(p1), modifiers);
       } else if (p1 == platform::vk::kF4 && (modifiers & platform::kModAlt)) {

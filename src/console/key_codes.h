@@ -32,6 +32,8 @@ constexpr uint8_t kSharpS = 223;
 constexpr uint8_t kAltQ = 16;  // Alt+Q, Alt+W, Alt+E also come before AltGr's characters
 constexpr uint8_t kAltW = 17;
 constexpr uint8_t kAltE = 18;
+// Alt+Enter, the browser key a terminal can send (Esc then Enter); Ctrl+Enter reaches only a window.
+constexpr uint8_t kAltEnter = 28;
 constexpr uint8_t kF1 = 59;
 constexpr uint8_t kF2 = 60;
 constexpr uint8_t kF3 = 61;

@@ -218,6 +218,15 @@ KeyEvent ReadKeyEvent() {
   return event;
 }
 
+bool IsBrowserKey(const KeyEvent& event) {
+  return event.key == code::kCtrlEnter || (event.key == 0 && event.extended == code::kAltEnter);
+}
+
+bool CtrlEnterArrives() {
+  const platform::ConsoleBackend* backend = platform::Backend();
+  return !backend || backend->Kind() != platform::BackendKind::kTerminal;
+}
+
 void PumpMessages() { Pump(); }
 
 void Delay(unsigned milliseconds) {
@@ -302,6 +311,10 @@ void HandleKeyDown(uint32_t v, uint32_t modifiers) {
     }
     if (ctrl && v == vk::kF11) {
       SetBrailleMode(keys.brailleMode + 1);
+      return;
+    }
+    if (v == vk::kReturn) {
+      if (keys.count <= kQueueSize - 2) QueueExtended(code::kAltEnter);
       return;
     }
     if (v >= 'A' && v <= 'Z') {

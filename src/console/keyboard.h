@@ -13,6 +13,12 @@ struct KeyEvent {
 };
 // ReadKey, and after a 0 the code that always follows it.
 KeyEvent ReadKeyEvent();
+// The key that opens a page in the desktop's browser: Ctrl+Enter, or Alt+Enter, which a
+// terminal sends as Esc then Enter.
+bool IsBrowserKey(const KeyEvent& event);
+// Whether Ctrl+Enter reaches the program: a terminal sends it as a plain Enter (or nothing), so
+// a sentence that names the browser key names Alt+Enter there.
+bool CtrlEnterArrives();
 // For a wait the user may give up (a page or an answer from the network): takes the keys
 // typed so far and tells whether Esc was among them. The other keys are dropped, as the
 // beep that ends such a wait drops them.

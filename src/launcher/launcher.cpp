@@ -3,11 +3,15 @@
 #include "launcher/launcher.h"
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
 
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "platform/desktop.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "settings/ini.h"
@@ -96,7 +100,7 @@ int FailureOf(int error) {
   }
 }
 
-int Open(const OpenRequest& request, std::string_view directory) {
+int Open(const OpenRequest& request, std::string_view directory, int* startedPid = nullptr) {
   const std::string file = Unquoted(request.file);
   if (file.empty()) return kRunFileNotFound;
   if (!directory.empty() && !platform::DirectoryExists(directory)) return kRunPathNotFound;
@@ -111,6 +115,7 @@ int Open(const OpenRequest& request, std::string_view directory) {
   } else {
     return kRunFileNotFound;
   }
+  if (startedPid) *startedPid = pid;
   return pid != 0 ? kRunStarted : FailureOf(platform::LastStartError());
 }
 
@@ -164,12 +169,37 @@ int RunProgramAndWait(std::string_view program, std::string_view directory, std:
   return result;
 }
 
-void OpenInDefaultBrowser(std::string_view address) {
+BrowserOpening OpenInDefaultBrowser(std::string_view address, const std::function<void()>& announce) {
+  // Looked up first, so that a machine without a browser hears so at once.
+  const std::string browser = FindDefaultBrowser();
+  if (browser.empty()) {
+    platform::LogLine("Browser: the desktop has no program for web pages (xdg-mime knows no default for text/html)");
+    return BrowserOpening::kNoBrowser;
+  }
+  if (announce) announce();
   speech::WaitWhileSpeechBusy();
   console::Delay(kBeforeLookupMs);
-  RunProgram(FindDefaultBrowser(), "", address);
-  console::Delay(kBrowserStartMs);
+  int pid = 0;
+  const int result = Open(PrepareOpen(browser, address), "", &pid);
+  if (!RunSucceeded(result)) {
+    platform::LogLine("Browser: " + browser + " could not be started (" + std::strerror(platform::LastStartError()) + ")");
+    return BrowserOpening::kBrowserFailed;
+  }
+  // The browser has its start time to come up. One that ends with a failure meanwhile (a
+  // launcher that finds no display, say) is told at once rather than waited for.
+  for (unsigned waited = 0; waited < kBrowserStartMs; waited += kCheckPauseMs) {
+    console::Delay(kCheckPauseMs);
+    if (platform::ProcessRunning(pid)) continue;
+    const int code = platform::ProcessExitCode(pid);
+    if (code > 0) {  // -1: how it ended is not known, which is no failure of its own
+      platform::LogLine("Browser: " + browser + " ended with exit status " + std::to_string(code));
+      // A terminal lent to it is taken back here.
+      console::ConsoleInFront();
+      return BrowserOpening::kBrowserFailed;
+    }
+  }
   while (!console::ConsoleInFront()) console::Delay(kFrontCheckMs);
+  return BrowserOpening::kOpened;
 }
 
 int SettleTime() {

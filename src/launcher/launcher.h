@@ -1,6 +1,7 @@
 // Starting a program, or opening a document or address with the desktop's program for it, and
 // waiting until the user is back at the console.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,10 +56,13 @@ void WaitProgramReturn();
 // RunProgram, then, when the program started, WaitProgramReturn; RunProgram's result.
 int RunProgramAndWait(std::string_view program, std::string_view directory, std::string_view parameters);
 
-// Opens address in the desktop's default browser once speech has ended and waits for the user
-// to come back: the browser is given 5 seconds to come up, then the wait lasts until the
-// console is in front again. A browser that cannot start shows as the console staying in front.
-void OpenInDefaultBrowser(std::string_view address);
+// Opens address in the desktop's default browser and waits for the user to come back: once the
+// browser is found, announce runs (it says that the browser opens) and its speech ends; the
+// browser is given 5 seconds to come up, then the wait lasts until the console is in front
+// again. No browser for web pages (nothing announced), or one that cannot start or ends with a
+// failure within those seconds, comes back at once as a failure, logged with its cause.
+enum class BrowserOpening { kOpened, kNoBrowser, kBrowserFailed };
+BrowserOpening OpenInDefaultBrowser(std::string_view address, const std::function<void()>& announce);
 
 // The program the desktop opens .htm files with (asked with a temporary htmpl.htm in the
 // user's temporary directory, removed again); empty when there is none.

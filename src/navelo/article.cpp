@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include "navelo/article_signs.h"
 #include "navelo/decode.h"
@@ -118,6 +120,7 @@ class ArticleFinder {
       ChooseRange(scope, scope, chosen);
     }
     CutAtArticleEnd(chosen);
+    LeaveOutCreditsAndRepeats(chosen);
     return Bounds(chosen);
   }
 
@@ -183,6 +186,21 @@ class ArticleFinder {
         continue;
       }
       if (chosen[b] && IsParagraph(block) && f.text - f.links >= kContentLength) textContainers.push_back(std::max(0, block.container));
+    }
+  }
+
+  // A picture's caption with its credit is not the article's text, and a block the article
+  // already said (a caption the page repeats for each size of its picture) is said once.
+  void LeaveOutCreditsAndRepeats(std::vector<bool>& chosen) const {
+    std::unordered_set<std::string_view> said;
+    for (size_t b = 0; b < chosen.size(); ++b) {
+      if (!chosen[b]) continue;
+      const SourceBlock& block = blocks_[b];
+      if (block.kind == BlockKind::kParagraph && CreditsAPicture(block.text)) {
+        chosen[b] = false;
+      } else if (block.text.size() >= kFigures.minRepeatedLength && !said.insert(block.text).second) {
+        chosen[b] = false;
+      }
     }
   }
 

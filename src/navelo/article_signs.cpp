@@ -176,3 +176,26 @@ bool IsByline(std::string_view text) {
 }
 
 }  // namespace navelo
+
+namespace navelo {
+namespace {
+
+// How a picture's credit begins a line, or stands in one, lower case UTF-8.
+constexpr std::string_view kCreditOpenings[] = {"photo:", "photos:", "foto:", "fotos:", "image:", "imagem:", "picture:",
+                                                "credit:", "cr\xc3\xa9" "dito:", "image copyright", "photograph:",
+                                                "image caption", "media caption", "copyright"};
+constexpr std::string_view kCreditInside[] = {"(photo", "(foto", "(image:", "(imagem:", "(picture:", "(ap photo", "(credit",
+                                              "credit: ", "cr\xc3\xa9" "dito: ", "getty images", "image copyright",
+                                              "shutterstock"};
+
+}  // namespace
+
+bool CreditsAPicture(std::string_view text) {
+  if (text.size() > kArticleFigures.maxCreditLength) return false;
+  std::string lower;
+  for (char c : text) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  if (std::any_of(std::begin(kCreditOpenings), std::end(kCreditOpenings), [&](std::string_view o) { return lower.starts_with(o); })) return true;
+  return ContainsAny(lower, kCreditInside);
+}
+
+}  // namespace navelo

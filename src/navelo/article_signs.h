@@ -27,6 +27,8 @@ struct ArticleFigures {
   size_t minMetadataBody = 200;   // characters of a JSON-LD articleBody worth reading on its own
   int maxInvitationLength = 160;  // a longer paragraph with a link is text, whatever it says
   size_t maxBylineLength = 80;
+  size_t maxCreditLength = 300;   // bytes: a longer paragraph naming a photographer is text
+  size_t minRepeatedLength = 30;  // bytes: a shorter block said twice ("Sim", "Foto") may be meant twice
 };
 
 inline constexpr ArticleFigures kArticleFigures{};
@@ -60,5 +62,10 @@ bool IsByline(std::string_view text);
 // A line that asks the reader to subscribe or sign up (a newsletter's invitation inside the
 // text): lower case words in it, UTF-8.
 bool AsksToSubscribe(std::string_view text);
+
+// A picture's caption that carries its credit ("Yersinia pestis (Image: GETTY)", "Credit: ESA",
+// "Image copyright Reuters", "(AP Photo/Ana Lima)"): it tells what a picture shows and who took
+// it, not the article's text. UTF-8.
+bool CreditsAPicture(std::string_view text);
 
 }  // namespace navelo

@@ -144,6 +144,7 @@ struct Document {
   int articleStart = -1;
   int articleEnd = -1;
   bool needsScript = false;  // drawn by JavaScript: the first block says so
+  bool fromEngine = false;   // the DOM of the browser engine, its scripts run (engine.h)
   std::vector<SourceBlock> source;
   int articleFirstBlock = -1;  // the article's first and last source blocks, -1 when none
   int articleLastBlock = -1;
@@ -156,7 +157,9 @@ struct Document {
 
 // A page from its UTF-8 source. address is where it came from (the base of relative links;
 // a local file path is taken as a file: URL); charset what its bytes were read as.
-Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::string_view charset = "utf-8");
+// scriptsRun: the DOM of the browser engine, whose scripts have run; never judged drawn by them.
+Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::string_view charset = "utf-8",
+                       bool scriptsRun = false);
 // A plain-text document: paragraphs at empty lines, wrapped like a page's.
 Document PlainTextDocument(std::string_view utf8, std::string_view address);
 // A document of the given paragraphs (messages, help), given in Windows-1252.

@@ -17,6 +17,27 @@ void WriteUtf8Line(std::FILE* stream, const std::string& utf8) {
 // The program's own messages are Windows-1252.
 void WriteLine(std::FILE* stream, const std::string& text) { WriteUtf8Line(stream, platform::Cp1252ToUtf8(text)); }
 
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return text;
+}
+
+// The heading the article opens with, when it only says again what the title line says
+// ("Chuva forte" under "Chuva forte - Jornal"): printed once, as the title line.
+int PastHeadingOfTitle(const Document& document, int row, bool articleOnly) {
+  if (row < 0) return row;
+  const int block = document.lines[static_cast<size_t>(row)].block;
+  if (block < 0) return row;
+  const Block& heading = document.blocks[static_cast<size_t>(block)];
+  if (heading.kind != BlockKind::kHeading || heading.firstLine != row || heading.text.size() < 10) return row;
+  if (LowerAscii(document.title).find(LowerAscii(heading.text)) == std::string::npos) return row;
+  int next = NextReadingRow(document, row + heading.lineCount - 1, articleOnly);
+  while (next >= 0 && document.lines[static_cast<size_t>(next)].block < 0) next = NextReadingRow(document, next, articleOnly);
+  return next >= 0 ? next : row;
+}
+
 }  // namespace
 
 int DumpPage(const std::string& address, bool wholePage) {
@@ -32,7 +53,7 @@ int DumpPage(const std::string& address, bool wholePage) {
   const int anchor = RowOfFragment(document, address);
   // A word cut at a row's width (a long address, a line of Chinese) is printed whole.
   std::string pending;
-  for (int row = anchor >= 0 ? anchor : OpeningRow(document, !wholePage); row >= 0;) {
+  for (int row = anchor >= 0 ? anchor : PastHeadingOfTitle(document, OpeningRow(document, !wholePage), !wholePage); row >= 0;) {
     const Line& line = document.lines[static_cast<size_t>(row)];
     pending += line.text;
     const int next = NextReadingRow(document, row, !wholePage);

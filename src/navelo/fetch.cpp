@@ -7,19 +7,16 @@
 #include <fstream>
 #include <utility>
 
+#include "console/keyboard.h"
 #include "navelo/decode.h"
+#include "navelo/engine.h"
+#include "navelo/pdf.h"
+#include "platform/log.h"
+#include "platform/text_encoding.h"
 #include "net/http.h"
 
 namespace navelo {
 namespace {
-
-PageResult Failure(std::string text, const std::string& address, std::string cause) {
-  PageResult result;
-  result.failure = std::move(text);
-  result.address = address;
-  result.cause = std::move(cause);
-  return result;
-}
 
 // A file: address's query (a form sent to a local page) names no part of the file.
 std::string WithoutQuery(std::string_view address) { return std::string(address.substr(0, address.find('?'))); }
@@ -63,6 +60,11 @@ std::string TypeName(const std::string& type) {
 
 PageResult FetchLocal(const std::string& address) {
   const std::string path = LocalPath(address);
+  // A folder opens as a stream whose end lies nowhere: it is no file to read.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    return Failure("N\xe3o consegui ler o arquivo.", address, path + ": a directory, not a file");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     const std::string cause = path + ": " + ErrnoText();
@@ -110,6 +112,7 @@ PageResult FetchWeb(const net::HttpRequest& request, net::HttpError* error = nul
 
 bool NoSecureSite(net::HttpError error) {
   return error == net::HttpError::kConnect || error == net::HttpError::kNoNetwork || error == net::HttpError::kTls ||
+         error == net::HttpError::kNotHttps ||
          error == net::HttpError::kProtocol;
 }
 
@@ -125,7 +128,82 @@ PageResult FetchWithoutScheme(const std::string& address) {
   return plain;
 }
 
+// A PDF read into a document; one that asks for its password keeps its bytes for UnlockPdf.
+PageResult PdfResult(const std::string& address, std::string_view body, const std::string& password) {
+  PdfReading reading = ReadPdf(address, body, password, State.wait);
+  PageResult result;
+  result.address = address;
+  result.cause = reading.cause;
+  switch (reading.outcome) {
+    case PdfOutcome::kRead:
+      result.ok = true;
+      result.document = std::move(reading.document);
+      break;
+    case PdfOutcome::kNeedsPassword:
+    case PdfOutcome::kWrongPassword:
+      result.failure = reading.outcome == PdfOutcome::kNeedsPassword ? kPdfNeedsPassword : kPdfWrongPassword;
+      result.lockedPdf = std::string(body);
+      break;
+    case PdfOutcome::kBroken:
+      // The desktop's viewer may still make something of it: Ctrl+Enter opens it there.
+      result.failure = std::string(kPdfBroken) + " Aperte " +
+                       std::string(console::CtrlEnterArrives() ? "Control-Enter" : "Alt-Enter") +
+                       " para abri-lo no leitor de PDF do computador.";
+      result.notText = true;
+      break;
+  }
+  return result;
+}
+
+// A page drawn by scripts is read again through the browser engine, when the setting lets
+// it; without the engine, its notice says how to get it. A wait given up, or an engine that
+// fails, leaves the page as it came.
+PageResult DrawnByItsScripts(PageResult page) {
+  if (!page.ok || !page.document.needsScript || !IsWebAddress(page.address)) return page;
+  if (EngineSetting() == EngineUse::kNever) return page;
+  if (!EngineInstalled()) {
+    Document& document = page.document;
+    if (!document.source.empty()) {
+      document.source.front().text += platform::Cp1252ToUtf8(std::string(" ") + kEngineMissing);
+      LayOut(document);
+    }
+    return page;
+  }
+  PageResult drawn = FetchThroughEngine(page.address, State.wait);
+  if (drawn.ok) return drawn;
+  platform::LogLine("engine " + drawn.address + ": " + drawn.failure + " (" + drawn.cause + ")");
+  return page;
+}
+
+// With "always", web pages go to the engine first; a document of another kind, or no engine
+// installed, is fetched as always.
+PageResult FetchWebPage(const std::string& address) {
+  if (EngineSetting() == EngineUse::kAlways && EngineInstalled()) {
+    PageResult drawn = FetchThroughEngine(address, State.wait);
+    if (drawn.ok || !drawn.notText) return drawn;
+  }
+  return DrawnByItsScripts(FetchWeb(PageRequest(address)));
+}
+
 }  // namespace
+
+PageResult Failure(std::string text, const std::string& address, std::string cause) {
+  PageResult result;
+  result.failure = std::move(text);
+  result.address = address;
+  result.cause = std::move(cause);
+  return result;
+}
+
+bool UnlockPdf(PageResult& result, const std::string& password) {
+  const std::string bytes = std::move(result.lockedPdf);
+  result = PdfResult(result.address, bytes, password);
+  return result.ok;
+}
+
+PageResult FetchWithEngine(const std::string& address) { return FetchThroughEngine(address, State.wait); }
+
+PageResult ClickWithEngine(int button) { return ClickInEngine(button, State.wait); }
 
 std::string WithoutFragment(std::string_view address) {
   const size_t hash = address.find('#');
@@ -161,10 +239,10 @@ void SetFetchWait(net::HttpWait wait) { State.wait = std::move(wait); }
 
 PageResult FetchPage(const std::string& address) {
   const std::string target = WithoutFragment(address);
-  if (IsWebAddress(target)) return FetchWeb(PageRequest(target));
+  if (IsWebAddress(target)) return FetchWebPage(target);
   if (!HasScheme(target) && StartsWithHost(target)) {
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(target), error)) return FetchWithoutScheme(target);
+    if (!std::filesystem::exists(std::filesystem::path(target), error)) return DrawnByItsScripts(FetchWithoutScheme(target));
   }
   if (LocalPath(target).empty()) return Failure("Este endere\xe7o n\xe3o \xe9 de uma p\xe1gina.", target, "not a page's scheme");
   return FetchLocal(target);
@@ -182,19 +260,22 @@ PageResult FetchSubmission(const Submission& submission) {
       request.headers.emplace_back("Content-Type", submission.contentType);
     }
   }
-  return FetchWeb(request);
+  // A search's answer drawn by scripts is read again through the engine; a POST's is not sent twice.
+  return submission.method == "POST" ? FetchWeb(request) : DrawnByItsScripts(FetchWeb(request));
 }
 
 PageResult PageFromBody(const std::string& address, std::string_view contentType, std::string_view body) {
   PageResult result;
   result.address = address;
   const std::string path = LocalPath(address);
+  if (IsPdf(contentType, body)) return PdfResult(address, body, "");
   const BodyKind kind = KindOfBody(contentType, path.empty() ? WithoutFragment(address) : path, body);
   if (kind == BodyKind::kOther) {
     result.notText = true;
     result.failure = "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 " +
                      TypeName(DescribeType(contentType, body)) +
-                     ". Aperte Control-Enter para abri-lo no navegador do computador.";
+                     ". Aperte " + std::string(console::CtrlEnterArrives() ? "Control-Enter" : "Alt-Enter") +
+                     " para abri-lo no navegador do computador.";
     return result;
   }
   const DecodedBody decoded = DecodeBody(body, contentType, kind == BodyKind::kHtml);
@@ -239,6 +320,7 @@ std::string FailureText(net::HttpError error, long status) {
     case net::HttpError::kNoNetwork: return "N\xe3o consegui me conectar ao site: sem conex\xe3o com a internet.";
     case net::HttpError::kConnect: return "N\xe3o consegui me conectar ao site: o servidor n\xe3o respondeu.";
     case net::HttpError::kTls: return "Falha na conex\xe3o segura com o site: o certificado n\xe3o foi aceito.";
+    case net::HttpError::kNotHttps: return "Este site n\xe3o oferece conex\xe3o segura (https) neste endere\xe7o: tente com http.";
     case net::HttpError::kTimeout: return "O site demorou demais para responder.";
     case net::HttpError::kTooLarge: return "A p\xe1gina \xe9 grande demais para ser lida.";
     case net::HttpError::kCancelled: return "Carregamento cancelado.";

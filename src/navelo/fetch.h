@@ -19,7 +19,12 @@ struct PageResult {
   std::string cause;          // the technical cause of the failure, for the log
   bool notText = false;       // a document of another kind: the desktop may open it
   std::string address;        // the address that answered (after redirects), fragment removed
+  std::string lockedPdf;      // a PDF that asks for its password: its bytes (UnlockPdf opens it)
 };
+
+// A page that could not be had: the sentence to say, the address asked for, and the cause
+// for the log.
+PageResult Failure(std::string text, const std::string& address, std::string cause);
 
 // Local pages larger than this are refused like an HTTP body over the cap.
 constexpr std::size_t kMaxPageBytes = net::kHttpDefaultMaxBody;
@@ -27,6 +32,14 @@ constexpr std::size_t kMaxPageBytes = net::kHttpDefaultMaxBody;
 // The page at an address: http(s), a file: URL or a local path; an address without a scheme
 // that is no local file is taken as https:// (then http:// when that cannot connect).
 PageResult FetchPage(const std::string& address);
+// The page at a web address read through the browser engine, its scripts run (engine.h),
+// whatever the page and the setting; with the fetch's wait.
+PageResult FetchWithEngine(const std::string& address);
+// Clicks the n-th button of the engine's page that only runs a script, and reads it again.
+PageResult ClickWithEngine(int button);
+// Opens a locked PDF (result.lockedPdf) with a password: true when it became the page; false
+// with the sentence to say in result.failure (a wrong password keeps it locked).
+bool UnlockPdf(PageResult& result, const std::string& password);
 // What a wait for the network does meanwhile (the reader's: a soft waiting sound, and Esc
 // gives it up, the page the user was on staying); none by default.
 void SetFetchWait(net::HttpWait wait);

@@ -25,15 +25,16 @@ constexpr const char* kDefaultSoundDir = "c:\\tesmar\\som\\navelo";
 // UTF-8: written straight to the terminal, before any console exists.
 constexpr const char* kUsage =
     "Uso: navelo [OPÇÕES] [ENDEREÇO]\n"
-    "Lê em voz alta uma página da internet (http ou https) ou um arquivo local, começando\n"
-    "pelo artigo da página. Um endereço sem esquema (exemplo.com.br/pagina) que não seja um\n"
-    "arquivo é aberto com https://.\n"
+    "Lê em voz alta uma página da internet (http ou https) ou um arquivo local,\n"
+    "começando pelo artigo da página. Um endereço sem esquema\n"
+    "(exemplo.com.br/pagina) que não seja um arquivo é aberto com https://.\n"
     "\n"
     "Opções:\n"
-    "  --dump          escreve na saída padrão, em UTF-8, o que o Navelo lê da página\n"
-    "                  (na primeira linha, o título) e termina, sem tela nem som\n"
+    "  --dump          escreve na saída padrão, em UTF-8, o que o Navelo lê da\n"
+    "                  página (na primeira linha, o título) e termina, sem tela\n"
+    "                  nem som\n"
     "  --whole-page    a página inteira, não só o artigo (com --dump ou ao ler)\n"
-    "  --help          mostra esta ajuda e termina\n"
+    "  -h, --help      mostra esta ajuda e termina\n"
     "  --version       mostra a versão e termina\n";
 
 struct CommandLine {
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (options && argument == "--") {
       options = false;
-    } else if (options && argument == "--help") {
+    } else if (options && (argument == "--help" || argument == "-h")) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (options && argument == "--version") {
@@ -102,10 +103,10 @@ int main(int argc, char** argv) {
   navelo::Reader.articleMode = !line.wholePage;
   int code = 0;
   if (line.address.empty()) {
-    navelo::Reader.document = navelo::MessageDocument(
-        "Navelo", {"Uso: navelo ENDERE\xc7O. O endere\xe7o \xe9 uma p\xe1gina da internet (http ou https) ou um arquivo."});
-    navelo::ToConsoleText(navelo::Reader.document);
-    navelo::Arrive();
+    // The usage as a page: its keys work (F1 help, Control L an address), Escape leaves.
+    code = navelo::RunReaderOnMessage(
+        "Uso: navelo ENDERE\xc7O. O endere\xe7o \xe9 uma p\xe1gina da internet (http ou https) ou um arquivo. "
+        "Control L abre um endere\xe7o digitado; F1, a ajuda; Escape sai.");
   } else {
     code = navelo::RunReader(line.address);
   }

@@ -1,4 +1,5 @@
 // A page from its text: walked (walk.h), its article found (article.h), laid out (layout.cpp).
+#include "console/keyboard.h"
 #include "navelo/article.h"
 #include "navelo/decode.h"
 #include "navelo/document.h"
@@ -14,8 +15,11 @@ constexpr size_t kScriptPageText = 100;
 constexpr size_t kNoscriptPageText = 300;
 
 // Windows-1252, as all the program's own text; put in the page as UTF-8.
-const char kNeedsScript[] =
-    "Esta p\xe1gina precisa de JavaScript, que o Navelo n\xe3o executa. Tecle Ctrl+Enter para abri-la no navegador.";
+// The browser key named as it reaches the program: a terminal sends no Ctrl+Enter.
+std::string NeedsScriptNotice() {
+  return std::string("Esta p\xe1gina precisa de JavaScript, que o Navelo n\xe3o executa. Tecle ") +
+         (console::CtrlEnterArrives() ? "Control Enter" : "Alt Enter") + " para abri-la no navegador.";
+}
 
 // Links whose text never reached a block cannot be reached: dropped, the rest renumbered.
 void DropUnreachableLinks(WalkedPage& page) {
@@ -42,7 +46,7 @@ bool DrawnByScript(const WalkedPage& page) {
 
 }  // namespace
 
-Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::string_view charset) {
+Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::string_view charset, bool scriptsRun) {
   Document document;
   document.address = std::string(address);
   document.charset = std::string(charset);
@@ -61,13 +65,15 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
   document.anchorBlocks = std::move(page.anchorBlocks);
   document.articleFirstBlock = article.first;
   document.articleLastBlock = article.last;
+  document.fromEngine = scriptsRun;
+  const bool noticeFirst = !scriptsRun && DrawnByScript(page);
   // Found before a notice is put first, which shifts every block by one.
-  document.structure = FindStructure(page.containers, document.source, DrawnByScript(page) ? 1 : 0);
-  if (DrawnByScript(page)) {
+  document.structure = FindStructure(page.containers, document.source, noticeFirst ? 1 : 0);
+  if (noticeFirst) {
     // Told first; what the page shows without scripts (its <noscript>) is read after it.
     document.needsScript = true;
     SourceBlock notice;
-    notice.text = platform::Cp1252ToUtf8(kNeedsScript);
+    notice.text = platform::Cp1252ToUtf8(NeedsScriptNotice());
     document.source.insert(document.source.begin(), std::move(notice));
     for (auto& [anchor, block] : document.anchorBlocks) ++block;
     document.articleFirstBlock = document.articleLastBlock = -1;

@@ -8,6 +8,7 @@
 #include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "launcher/launcher.h"
+#include "navelo/engine.h"
 #include "navelo/fetch.h"
 #include "navelo/reader_internal.h"
 #include "platform/log.h"
@@ -38,6 +39,10 @@ constexpr uint8_t kCurrentAttr = 0x1E;
 constexpr int kMaxAddressLength = 2000;
 
 SpokenObserver spokenObserver = nullptr;
+
+// Rows above the status row that a long status text covers now (WriteStatus).
+int statusRowsAbove = 0;
+constexpr size_t kMaxStatusRows = 3;
 
 int LineCount() { return static_cast<int>(Reader.document.lines.size()); }
 
@@ -382,9 +387,12 @@ void LinkMenu() {
 // otherwise from the start of the current row.
 void FindNext() {
   const std::string wanted = speech::UpperCaseText(Reader.searchText);
-  int line = Reader.line;
+  const int count = LineCount();
+  const int start = Reader.line;
   int column = Reader.matchLine == Reader.line ? Reader.matchColumn + 1 : 0;
-  for (; line < LineCount(); ++line, column = 0) {
+  // From the current row to the end, then round from the top to the current row again.
+  for (int step = 0; count > 0 && step <= count; ++step, column = 0) {
+    const int line = (start + step) % count;
     const std::string row = speech::UpperCaseText(Reader.document.lines[static_cast<size_t>(line)].text);
     if (static_cast<size_t>(column) > row.size()) continue;
     const size_t at = row.find(wanted, static_cast<size_t>(column));
@@ -393,6 +401,7 @@ void FindNext() {
     Reader.matchColumn = static_cast<int>(at);
     MoveTo(line);
     console::GotoXY(static_cast<int>(at) + 1, kFirstTextRow + Reader.line - Reader.top);
+    if (start + step >= count) Say("Do in\xed" "cio da p\xe1gina.");
     SayCurrentRow();
     return;
   }
@@ -453,14 +462,20 @@ void OpenInDesktopBrowser() {
     speech::PlayBeep();
     return;
   }
-  WriteStatus("Abrindo navegador. Acione ALT F4 quando terminar.");
-  Say("Abrindo navegador. Acione ALT F4 quando terminar.");
-  launcher::OpenInDefaultBrowser(address);
+  const launcher::BrowserOpening opening = launcher::OpenInDefaultBrowser(address, [] {
+    WriteStatus("Abrindo navegador. Acione ALT F4 quando terminar.");
+    Say("Abrindo navegador. Acione ALT F4 quando terminar.");
+  });
   DrawScreen();
+  if (opening == launcher::BrowserOpening::kNoBrowser) {
+    SayFailure("Nenhum navegador do computador est\xe1 configurado para abrir p\xe1ginas.");
+  } else if (opening == launcher::BrowserOpening::kBrowserFailed) {
+    SayFailure("O navegador do computador n\xe3o abriu a p\xe1gina.");
+  }
 }
 
 void Help() {
-  const auto& lines = HelpLines();
+  const std::vector<std::string> lines = HelpLines();
   for (int row = 0; row < kTextRows; ++row) {
     WriteAt(kFirstTextRow + row, row < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row)] : "", kTextAttr);
   }
@@ -531,7 +546,20 @@ void WriteAt(int row, std::string_view text, uint8_t attr) {
   console::Flush();
 }
 
-void WriteStatus(std::string_view text) { WriteAt(kStatusRow, text, kStatusAttr); }
+void WriteStatus(std::string_view text) {
+  // A text too long for the status row goes on over the rows above it, cut between words, so
+  // that a braille display or the screen review meets it whole; those rows are the page's
+  // again at the next status.
+  const std::vector<std::string> rows = StatusRows(text);
+  if (statusRowsAbove > 0) {
+    for (int row = kTextRows - statusRowsAbove; row < kTextRows; ++row) DrawRow(row);
+  }
+  statusRowsAbove = static_cast<int>(rows.size()) - 1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    WriteAt(kStatusRow - statusRowsAbove + static_cast<int>(i), rows[i], kStatusAttr);
+  }
+}
+
 
 void PlaceCursor() {
   int column = 1;
@@ -578,6 +606,27 @@ void ArriveAt(PageResult result, const std::string& fragmentAddress) {
   const int row = ArrivalRow(result.document, fragmentAddress);
   ShowPage(std::move(result.document), row, row);
   Arrive();
+}
+
+void UnlockIfPdf(PageResult& result) {
+  while (!result.ok && !result.lockedPdf.empty()) {
+    const std::string prompt = "Senha do PDF: ";
+    WriteAt(kStatusRow, prompt, kStatusAttr);
+    Say(result.failure + " Digite a senha.");
+    std::string password;
+    console::TextAttr = kStatusAttr;
+    // Secret: a star for each letter on the screen, a click aloud, never copied or logged.
+    const int key = ui::EditField(password, static_cast<int>(prompt.size()) + 1, kStatusRow, true,
+                                  console::ScreenCols - static_cast<int>(prompt.size()), ui::kMaxFieldLength, true);
+    console::TextAttr = kTextAttr;
+    if (key == code::kEsc) {
+      result.lockedPdf.clear();
+      result.failure = "Documento n\xe3o aberto: a senha n\xe3o foi digitada.";
+      result.cause = "no password given";
+      return;
+    }
+    UnlockPdf(result, password);
+  }
 }
 
 void RefreshAfterFieldChange() {
@@ -633,6 +682,7 @@ void DrawScreen() {
 
 void OpenFirstPage(const std::string& address) {
   PageResult result = FetchPage(address);
+  UnlockIfPdf(result);
   if (!result.ok) {
     platform::LogLine("first page " + result.address + ": " + result.failure + " (" + result.cause + ")");
     if (result.notText) Reader.notTextAddress = result.address;
@@ -668,6 +718,7 @@ bool FollowAddress(const std::string& address) {
   }
   WriteStatus("Carregando " + address);
   PageResult result = FetchPage(address);
+  UnlockIfPdf(result);
   if (!result.ok) {
     platform::LogLine(result.address + ": " + result.failure + " (" + result.cause + ")");
     if (result.notText) Reader.notTextAddress = result.address;
@@ -675,6 +726,28 @@ bool FollowAddress(const std::string& address) {
     return false;
   }
   ArriveAt(std::move(result), address);
+  return true;
+}
+
+// The current page read again through the browser engine, its scripts run.
+bool ReadWithEngine() {
+  const std::string address = WithoutFragment(Reader.document.address);
+  if (!IsWebAddress(address)) {
+    SayFailure("S\xf3 p\xe1ginas da internet s\xe3o lidas pelo motor de navegador.");
+    return false;
+  }
+  if (!EngineInstalled()) {
+    SayFailure(std::string("O motor de navegador n\xe3o est\xe1 instalado. ") + kEngineMissing);
+    return false;
+  }
+  WriteStatus("Carregando com JavaScript " + address);
+  PageResult result = FetchWithEngine(address);
+  if (!result.ok) {
+    platform::LogLine("engine " + result.address + ": " + result.failure + " (" + result.cause + ")");
+    SayFailure(result.notText ? "Este documento n\xe3o \xe9 uma p\xe1gina de texto." : result.failure);
+    return false;
+  }
+  ArriveAt(std::move(result), Reader.document.address);
   return true;
 }
 
@@ -699,7 +772,12 @@ bool GoForward() {
 }
 
 bool HandleKey(uint8_t key, uint8_t extended) {
-  if (key != code::kCtrlEnter) Reader.notTextAddress.clear();
+  const bool browserKey = console::IsBrowserKey({key, extended});
+  if (!browserKey) Reader.notTextAddress.clear();
+  if (browserKey) {
+    OpenInDesktopBrowser();
+    return true;
+  }
   if (key == 0) {
     switch (extended) {
       // Ctrl+Alt with an arrow moves cell by cell in a table, as Alt+Shift with one does.
@@ -770,7 +848,6 @@ bool HandleKey(uint8_t key, uint8_t extended) {
       if (field < 0 || !ToggleField(field)) speech::PlayBeep();
       break;
     }
-    case code::kCtrlEnter: OpenInDesktopBrowser(); break;
     case code::kBackspace: GoBack(); break;
     case code::kTab: NextLink(!console::ShiftDown()); break;
     case code::kCtrlF: Search(); break;
@@ -804,6 +881,8 @@ bool HandleKey(uint8_t key, uint8_t extended) {
     case '^': NextHeadingOfLevel(6, false); break;
     case 'a':
     case 'A': ToggleArticleMode(); break;
+    case 'j':
+    case 'J': ReadWithEngine(); break;
     case 'f': case 'e': case 'x': case 'c': case 'r': case 'b': NextField(static_cast<char>(key), true); break;
     case 'F': case 'E': case 'X': case 'C': case 'R': case 'B':
       NextField(static_cast<char>(key + ('a' - 'A')), false);
@@ -813,9 +892,9 @@ bool HandleKey(uint8_t key, uint8_t extended) {
   return true;
 }
 
-int RunReader(const std::string& address) {
-  OpenFirstPage(address);
-  Arrive();
+namespace {
+
+int ReadKeysUntilEsc() {
   for (;;) {
     const console::KeyEvent read = console::ReadKeyEvent();
     speech::StopSpeech();
@@ -824,11 +903,40 @@ int RunReader(const std::string& address) {
   return 0;
 }
 
-const std::vector<std::string>& HelpLines() {
-  static const std::vector<std::string> lines = {
+}  // namespace
+
+int RunReader(const std::string& address) {
+  OpenFirstPage(address);
+  Arrive();
+  return ReadKeysUntilEsc();
+}
+
+int RunReaderOnMessage(const std::string& text) {
+  ShowPage(MessageDocument("Navelo", {text}), 0, 0);
+  Arrive();
+  return ReadKeysUntilEsc();
+}
+
+std::vector<std::string> StatusRows(std::string_view text) {
+  const size_t width = static_cast<size_t>(console::ScreenCols);
+  std::vector<std::string> rows;
+  while (text.size() > width && rows.size() < kMaxStatusRows - 1) {
+    size_t cut = text.substr(0, width + 1).find_last_of(' ');
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    rows.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  rows.emplace_back(text.substr(0, width));  // what is still longer is heard, not shown
+  return rows;
+}
+
+std::vector<std::string> HelpLines() {
+  const bool window = console::CtrlEnterArrives();
+  return {
       "Teclas do Navelo.",
       "Seta abaixo e seta acima: pr\xf3xima linha e linha anterior.",
-      "Control seta abaixo e Control seta acima: pr\xf3ximo par\xe1grafo e par\xe1grafo anterior.",
+      "Control seta abaixo e acima: pr\xf3ximo par\xe1grafo e par\xe1grafo anterior.",
       "Page Down e Page Up: pr\xf3xima tela e tela anterior.",
       "Control Home e Control End: in\xed" "cio e fim da p\xe1gina.",
       "A: alterna entre ler s\xf3 o artigo e a p\xe1gina inteira.",
@@ -836,27 +944,32 @@ const std::vector<std::string>& HelpLines() {
       "K e Shift K, ou Tab e Shift Tab: pr\xf3ximo link e link anterior.",
       "Enter: segue o link ou usa o campo atual. F7: lista de todos os links.",
       "F e Shift F: pr\xf3ximo campo de formul\xe1rio e campo anterior.",
-      "E: campo de edi\xe7\xe3o. X: caixa de sele\xe7\xe3o. C: caixa de combina\xe7\xe3o. R: bot\xe3o de op\xe7\xe3o. B: bot\xe3o.",
-      "Espa\xe7o marca uma caixa de sele\xe7\xe3o ou escolhe um bot\xe3o de op\xe7\xe3o.",
+      "E: campo de edi\xe7\xe3o. X: caixa de sele\xe7\xe3o. C: caixa de combina\xe7\xe3o.",
+      "R: bot\xe3o de op\xe7\xe3o. B: bot\xe3o. Espa\xe7o marca a caixa ou escolhe a op\xe7\xe3o.",
       "No campo de edi\xe7\xe3o, Enter envia o formul\xe1rio e Escape sai guardando o texto.",
-      "Backspace ou Alt seta esquerda: volta \xe0 p\xe1gina anterior. Alt seta direita: avan\xe7" "a.",
-      "Control F: procura um texto. F3: pr\xf3xima ocorr\xeancia.",
+      "Backspace ou Alt seta esquerda: p\xe1gina anterior. Alt seta direita: avan\xe7" "a.",
+      "Control F: procura um texto, voltando ao in\xed" "cio no fim. F3: pr\xf3xima ocorr\xeancia.",
       "Control L: abre um endere\xe7o digitado.",
       "Insert: l\xea da linha atual at\xe9 o fim.",
-      "1 a 6: pr\xf3ximo t\xedtulo daquele n\xedvel; com Shift, o anterior.",
-      "L e Shift L: pr\xf3xima lista e lista anterior. I e Shift I: pr\xf3ximo item de lista e item anterior.",
-      "D e Shift D: pr\xf3ximo marco da p\xe1gina, como navega\xe7\xe3o, principal e rodap\xe9, e marco anterior.",
-      "N e Shift N: pr\xf3ximo texto fora de links e texto anterior.",
-      "Q e Shift Q: pr\xf3xima cita\xe7\xe3o e cita\xe7\xe3o anterior. G e Shift G: pr\xf3ximo gr\xe1" "fico e gr\xe1" "fico anterior.",
-      "T e Shift T: pr\xf3xima tabela e tabela anterior.",
-      "Control Alt setas, ou Alt Shift setas: de c\xe9lula em c\xe9lula na tabela. Control Alt Home e End: primeira e \xfaltima c\xe9lula.",
-      "Control Enter: abre a p\xe1gina no navegador do computador.",
+      window ? "Control Enter: abre a p\xe1gina no navegador do computador."
+             : "Alt Enter, ou Escape e Enter: abre a p\xe1gina no navegador do computador.",
+      "J: l\xea a p\xe1gina de novo pelo motor de navegador, com JavaScript.",
       "F9: menu de configura\xe7\xf5" "es.",
-      "Alt Control F9: revis\xe3o da tela; Escape volta \xe0 p\xe1gina.",
+      window ? "Alt Control F9: revis\xe3o da tela; Escape volta \xe0 p\xe1gina."
+             : "Control R: revis\xe3o da tela; Escape volta \xe0 p\xe1gina.",
       "Escape ou Alt F4: sai do Navelo.",
+      "1 a 6: pr\xf3ximo t\xedtulo daquele n\xedvel; com Shift, o anterior.",
+      "L e Shift L: pr\xf3xima lista e lista anterior.",
+      "I e Shift I: pr\xf3ximo item de lista e item anterior.",
+      "D e Shift D: pr\xf3ximo marco da p\xe1gina, como navega\xe7\xe3o, principal e rodap\xe9.",
+      "N e Shift N: pr\xf3ximo texto fora de links e texto anterior.",
+      "Q e Shift Q: pr\xf3xima cita\xe7\xe3o e cita\xe7\xe3o anterior.",
+      "G e Shift G: pr\xf3ximo gr\xe1" "fico e gr\xe1" "fico anterior.",
+      "T e Shift T: pr\xf3xima tabela e tabela anterior.",
+      "Control Alt setas, ou Alt Shift setas: de c\xe9lula em c\xe9lula na tabela.",
+      "Control Alt Home e Control Alt End: primeira e \xfaltima c\xe9lula da tabela.",
       "Qualquer tecla interrompe a leitura.",
   };
-  return lines;
 }
 
 }  // namespace navelo

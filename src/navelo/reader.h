@@ -49,6 +49,8 @@ int RunReader(const std::string& address);
 // one goes into the history), or the failure is said and the current page stays. A page from
 // the network never leads to a local file.
 bool FollowAddress(const std::string& address);
+// The current web page read again through the browser engine, its scripts run (the J key).
+bool ReadWithEngine();
 bool GoBack();
 bool GoForward();
 
@@ -59,7 +61,14 @@ std::string SpokenRow(const std::string& row);
 // The status row's text: position in %, row, headings, links, fields, article or whole page.
 std::string StatusText();
 
-// The spoken help (F1), one sentence a row.
-const std::vector<std::string>& HelpLines();
+// The spoken help (F1), one sentence a row, each within a row of the screen; the keys named are
+// the ones that reach the program in the console's back end (a terminal sends no Ctrl+Enter).
+std::vector<std::string> HelpLines();
+// The rows a status text is written in: the status row and, for a text longer than a row, the
+// rows above it (cut between words, at most three rows; the rest is only heard).
+std::vector<std::string> StatusRows(std::string_view text);
+// Shows text as the page (the usage screen of navelo started without an address), then keys
+// until Esc, as RunReader; the exit code.
+int RunReaderOnMessage(const std::string& text);
 
 }  // namespace navelo

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "console/braille.h"
+#include "console/console.h"
 #include "navelo/reader_internal.h"
 #include "speech/speak.h"
 
@@ -198,7 +199,13 @@ void NoteRegionChange() {
   }
   browse.pending = spoken;
   if (spoken.empty()) return;
-  WriteStatus(" " + spoken + "  " + StatusText());
+  // The announcement keeps to the status row, the page's figures after it as far as they fit:
+  // only an announcement longer than the row goes on over the rows above.
+  std::string status = " " + spoken;
+  if (status.size() < static_cast<size_t>(console::ScreenCols)) {
+    status = (status + "  " + StatusText()).substr(0, static_cast<size_t>(console::ScreenCols));
+  }
+  WriteStatus(status);
   PlaceCursor();
   console::BrailleFocusLine(braille + " " + Reader.document.lines[static_cast<size_t>(Reader.line)].text,
                             static_cast<int>(braille.size()) + 1);

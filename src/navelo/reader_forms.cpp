@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "navelo/engine.h"
 #include "navelo/fetch.h"
 #include "navelo/forms.h"
 #include "navelo/reader_internal.h"
@@ -65,6 +66,7 @@ void SendForm(int form, int submitter) {
   WriteStatus("Enviando o formul\xe1rio...");
   Say("Enviando.");
   PageResult result = FetchSubmission(submission);
+  UnlockIfPdf(result);
   if (!result.ok) return SaySent(submission, result);
   if (submission.secret) result.document.address = result.address.substr(0, result.address.find('?'));
   ArriveAt(std::move(result), "");
@@ -113,19 +115,24 @@ void ChooseOption(int index) {
     SayFailure("Esta caixa de combina\xe7\xe3o n\xe3o tem op\xe7\xf5" "es.");
     return;
   }
-  for (int row = kFirstTextRow; row <= kStatusRow; ++row) WriteAt(row, "", kTextAttr);
-  console::TextAttr = kTextAttr;
-  ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
-  for (const FieldOption& option : field.options) {
-    ui::MenuAddOption(menu, "", option.disabled ? option.text + " (indispon\xedvel)" : option.text);
+  // A disabled option is refused inside the menu, which stays open on it.
+  int current = field.selected >= 0 ? field.selected + 1 : 1;
+  int chosen = 0;
+  for (;;) {
+    for (int row = kFirstTextRow; row <= kStatusRow; ++row) WriteAt(row, "", kTextAttr);
+    console::TextAttr = kTextAttr;
+    ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
+    for (const FieldOption& option : field.options) {
+      ui::MenuAddOption(menu, "", option.disabled ? option.text + " (indispon\xedvel)" : option.text);
+    }
+    chosen = ui::MenuSelect(menu, current);
+    if (chosen <= 0 || !field.options[static_cast<size_t>(chosen - 1)].disabled) break;
+    speech::PlayBeep();
+    Say("Esta op\xe7\xe3o est\xe1 indispon\xedvel.");
+    speech::WaitWhileSpeechBusy();  // heard whole before the menu names the option again
+    current = chosen;
   }
-  const int chosen = ui::MenuSelect(menu, field.selected >= 0 ? field.selected + 1 : 1);
   Reader.field = index;
-  if (chosen > 0 && field.options[static_cast<size_t>(chosen - 1)].disabled) {
-    RefreshAfterFieldChange();
-    SayFailure("Esta op\xe7\xe3o est\xe1 indispon\xedvel.");
-    return;
-  }
   if (chosen > 0) field.selected = chosen - 1;
   RefreshAfterFieldChange();
   if (field.selected >= 0) Say(field.options[static_cast<size_t>(field.selected)].text);
@@ -197,6 +204,38 @@ bool ToggleField(int index) {
   return true;
 }
 
+namespace {
+
+// A button that only runs a script: of type "button", or one outside any form. On a page the
+// engine read it is clicked there; elsewhere the reader cannot run it.
+bool ScriptButton(const Field& field) {
+  return field.type == "button" || (field.form < 0 && field.type != "reset");
+}
+
+void ClickScriptButton(int index) {
+  if (!Reader.document.fromEngine || !EngineShows(Reader.document.address)) {
+    SayFailure("Este bot\xe3o precisa de JavaScript. Tecle J para ler a p\xe1gina com JavaScript.");
+    return;
+  }
+  // Its place among the page's script buttons, as the engine counts them in its DOM.
+  int button = 0;
+  for (int i = 0; i < index; ++i) {
+    const Field& before = Reader.document.fields[static_cast<size_t>(i)];
+    button += before.kind == FieldKind::kButton && ScriptButton(before);
+  }
+  WriteStatus("Clicando...");
+  PageResult result = ClickWithEngine(button);
+  if (!result.ok) {
+    platform::LogLine("engine click: " + result.failure + " (" + result.cause + ")");
+    SayFailure(result.failure);
+    return;
+  }
+  const std::string address = result.address;
+  ArriveAt(std::move(result), address);
+}
+
+}  // namespace
+
 void ActivateField(int index) {
   Field& field = FieldAt(index);
   if (field.disabled) {
@@ -216,8 +255,8 @@ void ActivateField(int index) {
         Reader.field = index;
         RefreshAfterFieldChange();
         Say("Formul\xe1rio redefinido.");
-      } else if (field.type == "button") {
-        SayFailure("Este bot\xe3o precisa de JavaScript, que o Navelo n\xe3o executa.");
+      } else if (ScriptButton(field)) {
+        ClickScriptButton(index);
       } else {
         SendForm(field.form, index);
       }

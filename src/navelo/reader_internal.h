@@ -22,6 +22,9 @@ void PlaceCursor();
 void MoveTo(int line, int link = -1, int field = -1);
 // The page fetched becomes current, the one left goes into the history; then it is read.
 void ArriveAt(PageResult result, const std::string& fragmentAddress);
+// A PDF that asks for its password: the password is asked with the field editor, echoing no
+// letter, until it opens or the user gives up with Esc (result then tells that).
+void UnlockIfPdf(PageResult& result);
 // Relays the page out after a field changed, keeping the current field in view.
 void RefreshAfterFieldChange();
 

@@ -39,8 +39,9 @@ bool Sectioning(ContainerTag tag) {
 // footer is the page's banner or content information only outside sectioning elements.
 std::string LandmarkRole(const std::vector<Container>& containers, const Container& container) {
   if (!container.role.empty()) {
-    // A region is a landmark only when the page names it.
-    if (container.role == "region" && container.label.empty()) return {};
+    // A region or a form is a landmark only when the page names it, as browsers expose them:
+    // every search box would otherwise be announced on its way in and out.
+    if ((container.role == "region" || container.role == "form") && container.label.empty()) return {};
     return container.role;
   }
   switch (container.tag) {

@@ -94,6 +94,14 @@ HttpError ErrorOf(CURLcode code, bool tooLarge, long osErrno) {
   }
 }
 
+// OpenSSL's words for a handshake answered with something that is not TLS at all: a server that
+// speaks plain HTTP on the port an https address names.
+bool SpokePlainText(const std::string& errorText) {
+  return errorText.find("wrong version number") != std::string::npos ||
+         errorText.find("packet length too long") != std::string::npos ||
+         errorText.find("http request") != std::string::npos;
+}
+
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 struct EasyDeleter {
@@ -249,6 +257,7 @@ HttpResponse HttpFetch(const HttpRequest& request, const HttpWait& wait) {
   response.error_text = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
   if (osErrno != 0) response.error_text += std::string(" (") + std::strerror(static_cast<int>(osErrno)) + ")";
   if (response.error == HttpError::kNone) response.error_text.clear();
+  if (response.error == HttpError::kTls && SpokePlainText(response.error_text)) response.error = HttpError::kNotHttps;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
   char* effective = nullptr;
   if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {

@@ -31,7 +31,8 @@ struct HttpRequest {
 
 // kNoNetwork: no name server answer, or no route to the host; kConnect: the host refused
 // the connection; kCancelled: the caller's cancel test ended the wait.
-enum class HttpError { kNone, kBadUrl, kNoNetwork, kConnect, kTls, kTimeout, kTooLarge, kProtocol, kCancelled, kOther };
+// kNotHttps: an https address whose server answered without TLS (it speaks plain HTTP there).
+enum class HttpError { kNone, kBadUrl, kNoNetwork, kConnect, kTls, kNotHttps, kTimeout, kTooLarge, kProtocol, kCancelled, kOther };
 
 struct HttpResponse {
   HttpError error = HttpError::kNone;

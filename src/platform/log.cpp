@@ -30,7 +30,11 @@ void LogStart(std::string_view programName) {
   if (!programName.empty()) State.program = std::string(programName);
 }
 
-std::string LogPath() {
+namespace {
+
+// $XDG_STATE_HOME/kalimo (default ~/.local/state/kalimo), made when missing; empty without a
+// home directory.
+std::string StateDirectory() {
   const char* stateHome = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
   std::string dir;
@@ -39,10 +43,28 @@ std::string LogPath() {
   } else if (home != nullptr && *home != '\0') {
     dir = std::string(home) + "/.local/state/kalimo";
   } else {
-    return "/dev/null";
+    return std::string();
   }
   MakeDirectories(dir);
+  return dir;
+}
+
+}  // namespace
+
+std::string LogPath() {
+  const std::string dir = StateDirectory();
+  if (dir.empty()) return "/dev/null";
   return dir + "/" + State.program + ".log";
+}
+
+bool MakeStateMarkOnce(std::string_view name) {
+  const std::string dir = StateDirectory();
+  if (dir.empty()) return false;
+  const std::string path = dir + "/" + std::string(name);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 void LogLine(std::string_view text) {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
@@ -26,8 +27,18 @@ namespace {
 struct ProcessState {
   std::vector<pid_t> started;  // started by StartProcess and not yet seen to end
   int lastError = 0;           // errno of the latest failed StartProcess
+  // How the latest few ended: process id and exit code, newest last.
+  std::vector<std::pair<pid_t, int>> endings;
 };
 ProcessState state;
+
+constexpr size_t kEndingsKept = 16;
+
+void RememberEnding(pid_t pid, int status) {
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  if (state.endings.size() >= kEndingsKept) state.endings.erase(state.endings.begin());
+  state.endings.emplace_back(pid, code);
+}
 
 std::string NativeProgram(std::string_view program) {
   const bool isPath = program.find_first_of("/\\") != std::string_view::npos;
@@ -139,6 +150,7 @@ void ReapDetachedProcesses() {
   auto ended = [](pid_t pid) {
     int status = 0;
     const pid_t result = waitpid(pid, &status, WNOHANG);
+    if (result == pid) RememberEnding(pid, status);
     return result == pid || result < 0;  // ended, or no longer ours to wait for
   };
   state.started.erase(std::remove_if(state.started.begin(), state.started.end(), ended), state.started.end());
@@ -146,12 +158,20 @@ void ReapDetachedProcesses() {
 
 int LastStartError() { return state.lastError; }
 
+int ProcessExitCode(int pid) {
+  for (auto it = state.endings.rbegin(); it != state.endings.rend(); ++it) {
+    if (it->first == static_cast<pid_t>(pid)) return it->second;
+  }
+  return -1;
+}
+
 bool ProcessRunning(int pid) {
   const auto at = std::find(state.started.begin(), state.started.end(), static_cast<pid_t>(pid));
   if (pid <= 0 || at == state.started.end()) return false;
   int status = 0;
   const pid_t result = waitpid(*at, &status, WNOHANG);
   if (result == 0) return true;
+  if (result == *at) RememberEnding(result, status);
   state.started.erase(at);  // ended, or no longer ours to wait for
   return false;
 }

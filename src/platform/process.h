@@ -39,6 +39,11 @@ int LastStartError();
 // one is collected here; an id that is not (or no longer) ours gives false.
 bool ProcessRunning(int pid);
 
+// The exit code of a process StartProcess started, once ProcessRunning or
+// ReapDetachedProcesses has seen it end (128 + the signal's number when a signal ended it);
+// -1 when that is not known.
+int ProcessExitCode(int pid);
+
 // Full path of the executable that StartProcess would start for program (Windows-1252 text,
 // as program is): a name without "/" or "\" searched in PATH, a path mapped as StartProcess
 // maps it. Empty when there is no executable regular file there.

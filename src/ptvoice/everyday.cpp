@@ -198,7 +198,7 @@ std::string TimeWords(int hours, int minutes, int seconds) {
 }
 
 const char* const kFractionSingular[] = {"", "", "meio", "ter\xE7o", "quarto", "quinto", "sexto", "s\xE9timo",
-                                         "oitavo", "nono", "d\xE9" "cimo"};
+                                         "oitavo", "nono", ("d\xE9" "cimo")};
 
 std::optional<std::string> FractionWords(int numerator, int denominator) {
   if (numerator < 1 || numerator >= denominator) return std::nullopt;

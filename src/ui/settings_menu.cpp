@@ -23,9 +23,9 @@
 namespace ui {
 namespace {
 
-enum TopOption { kService = 1, kVoice, kSpeed, kEcho, kBack };
+enum TopOption { kService = 1, kVoice, kSpeed, kEcho, kScripts, kBack };
 constexpr std::string_view kTopOptions[] = {"Servi\xE7o de busca", "Voz", "Velocidade da fala", "Eco das letras",
-                                            "Voltar"};
+                                            "P\xE1ginas com JavaScript", "Voltar"};
 
 // The voices: the own one, or an external engine by its type (SAPI and TIPOSAPI).
 struct VoiceChoice {
@@ -41,6 +41,17 @@ constexpr VoiceChoice kVoices[] = {
 
 constexpr std::string_view kSpeeds[] = {"Muito lenta", "Lenta", "Normal", "R\xE1pida", "Muito r\xE1pida"};
 constexpr std::string_view kEchoChoices[] = {"Ligado", "Desligado"};
+
+// When navelo reads a page through its browser engine (JAVASCRIPT, section NAVELO).
+struct ScriptChoice {
+  std::string_view text;
+  std::string_view value;  // as saved
+};
+constexpr ScriptChoice kScriptChoices[] = {
+    {"Autom\xE1tico: s\xF3 as p\xE1ginas feitas por scripts", "AUTOMATICO"},
+    {"Sempre", "SEMPRE"},
+    {"Nunca", "NUNCA"},
+};
 
 constexpr std::string_view kNotSaved = "N\xE3o consegui gravar as configura\xE7\xF5" "es.";
 
@@ -67,6 +78,7 @@ void SayLine(std::string_view text) {
 std::string_view OptionText(std::string_view text) { return text; }
 std::string_view OptionText(const settings::SearchServiceInfo& service) { return service.name; }
 std::string_view OptionText(const VoiceChoice& voice) { return voice.text; }
+std::string_view OptionText(const ScriptChoice& choice) { return choice.text; }
 
 // A list under its title from row on; the chosen option's number, 0 for Esc.
 template <typename Options>
@@ -244,6 +256,18 @@ void ChooseEcho(int row) {
   Save({{"TRADUTOR", "ECO", chosen == 1 ? "S" : "N"}});
 }
 
+void ChooseScripts(int row) {
+  const std::string current = settings::ReadIniValue("NAVELO", "JAVASCRIPT");
+  int initial = 1;
+  for (int i = 0; i < static_cast<int>(std::size(kScriptChoices)); ++i) {
+    if (current == kScriptChoices[i].value) initial = i + 1;
+  }
+  const int chosen = Choose(row, kTopOptions[kScripts - 1], kScriptChoices, initial);
+  if (chosen == 0) return;
+  SayLine(kScriptChoices[chosen - 1].text);
+  Save({{"NAVELO", "JAVASCRIPT", std::string(kScriptChoices[chosen - 1].value)}});
+}
+
 }  // namespace
 
 void SettingsMenu(int row) {
@@ -256,6 +280,7 @@ void SettingsMenu(int row) {
       case kVoice: ChooseVoice(row); break;
       case kSpeed: ChooseSpeed(row); break;
       case kEcho: ChooseEcho(row); break;
+      case kScripts: ChooseScripts(row); break;
       default: break;
     }
   }

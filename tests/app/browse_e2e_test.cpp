@@ -109,7 +109,7 @@ TEST_F(BrowseEndToEnd, SearchChooseReadOpenInTheTerminalBrowserAndEnd) {
 
   // The result screen and its menu of 11 titles; the first title heard at once.
   ASSERT_TRUE(tmux_.WaitFor("Le\xC3\xB5" "es", 14));
-  EXPECT_EQ(tmux_.Row(1), "Acesso r\xC3\xA1pido ao Google - v.");
+  EXPECT_EQ(tmux_.Row(1), "Acesso r\xC3\xA1pido ao Google - v.1.0");
   EXPECT_EQ(tmux_.Row(2), "site:br gatos");
   EXPECT_EQ(tmux_.Row(3), "Selecione o site desejado e tecle Enter");
   EXPECT_EQ(tmux_.Row(4), "Gatos e felinos");
@@ -125,15 +125,16 @@ TEST_F(BrowseEndToEnd, SearchChooseReadOpenInTheTerminalBrowserAndEnd) {
 
   // Chosen: its text written in rows and spoken whole.
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitFor("       ESC para ignorar.", 11));
+  ASSERT_TRUE(tmux_.WaitFor("       ESC para ignorar.", 10));
   EXPECT_EQ(tmux_.Row(4), "Texto inicial da p\xC3\xA1gina:");
   EXPECT_EQ(tmux_.Row(5),
-            "O gato dom\xC3\xA9stico \xC3\xA9 um mam\xC3\xAD" "fero carn\xC3\xADvoro, muito popular como animal de");
-  EXPECT_EQ(tmux_.Row(6), "estima\xC3\xA7\xC3\xA3o em todo o Brasil e no mundo");
-  EXPECT_EQ(tmux_.Row(7), "inteiro.");
-  EXPECT_EQ(tmux_.Row(8), "");
-  EXPECT_EQ(tmux_.Row(9), "Aperte ENTER para chamar o Navelo");
-  EXPECT_EQ(tmux_.Row(10), "       Control-ENTER para navegador,");
+            "O gato dom\xC3\xA9stico \xC3\xA9 um mam\xC3\xAD" "fero carn\xC3\xADvoro, muito popular como animal de "
+            "estima\xC3\xA7\xC3\xA3o");  // 80 characters, a blank after them
+  // The rest fits on a row: no last word alone on a row of its own.
+  EXPECT_EQ(tmux_.Row(6), "em todo o Brasil e no mundo inteiro.");
+  EXPECT_EQ(tmux_.Row(7), "");
+  EXPECT_EQ(tmux_.Row(8), "Aperte ENTER para chamar o Navelo");
+  EXPECT_EQ(tmux_.Row(9), "       Alt-ENTER para navegador,");  // the key a terminal can send
   // Heard as the whole text is spoken: a voice that reads sentences (the Portuguese voice, the
   // default) says a part of it otherwise than inside the whole.
   at = WaitToHear("O gato dom\xE9stico \xE9 um mam\xED" "fero carn\xEDvoro, muito popular como animal de estima\xE7\xE3o em "
@@ -148,7 +149,7 @@ TEST_F(BrowseEndToEnd, SearchChooseReadOpenInTheTerminalBrowserAndEnd) {
   tmux_.Keys("lido Enter");
   // It ended: the console is back with its menu, first title current, and says it again.
   ASSERT_TRUE(tmux_.WaitFor("Le\xC3\xB5" "es", 14));
-  EXPECT_EQ(tmux_.Row(1), "Acesso r\xC3\xA1pido ao Google - v.");
+  EXPECT_EQ(tmux_.Row(1), "Acesso r\xC3\xA1pido ao Google - v.1.0");
   EXPECT_EQ(tmux_.Row(3), "Selecione o site desejado e tecle Enter");
   EXPECT_EQ(tmux_.Row(4), "Gatos e felinos");
   const launcher_testing::Recorded got = launcher_testing::TakeRecorded(root_ + "/got", "navelo", 5);

@@ -2,6 +2,7 @@
 // and heard at each step, the keys after a result, opening the page in the system browser and
 // in the desktop's default browser (stand-in programs that record what they were given).
 #include "app/browse.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "launcher/launcher.h"
 #include "launcher/recorded.h"
 #include "platform/headless_backend.h"
+#include "platform/log.h"
 #include "platform/text_encoding.h"
 
 namespace editor_testing {
@@ -32,7 +35,8 @@ using launcher_testing::InstallRecorder;
 using launcher_testing::TakeRecorded;
 using Strings = std::vector<std::string>;
 
-const std::string kInic = "Acesso r\xE1pido ao Google - v.";
+// The greeting row as the start wrote it, version and all.
+const std::string kInic = "Acesso r\xE1pido ao Google - v." + std::string(app::kProgramVersion);
 const std::string kSelect = "Selecione o site desejado e tecle Enter";
 const std::string kOpening = "Texto inicial da p\xE1gina:";
 const std::string kChoices[] = {"Aperte ENTER para chamar o Navelo", "       Control-ENTER para navegador,",
@@ -84,6 +88,7 @@ class BrowseTest : public EditorTest {
     env_.Set("KALIMO_RECORD_DIR", records_);
     env_.Set("KALIMO_RECORD_STAY_MS", "300");
     env_.Set("TMPDIR", tmp_);
+    env_.Set("XDG_STATE_HOME", root_ + "/state");  // the log
     // The desktop's defaults come from our directories alone (XDG_CONFIG_HOME is the settings').
     env_.Set("XDG_DATA_HOME", root_ + "/data");
     env_.Set("XDG_DATA_DIRS", root_ + "/empty");
@@ -239,20 +244,19 @@ TEST_F(BrowseTest, ScreenWhileTheChoiceIsAsked) {
   int cursorRow = 0, cursorColumn = 0;
   Then([&] {
     for (int r = 1; r <= 25; ++r) rows.push_back(RowText(r));
-    for (int r : {1, 2, 4, 5, 9, 10, 11}) backgrounds.push_back(platform::HeadlessBackground(1, r));
+    for (int r : {1, 2, 4, 5, 8, 9, 10}) backgrounds.push_back(platform::HeadlessBackground(1, r));
     cursorRow = console::WhereY();
     cursorColumn = console::WhereX();
     platform::HeadlessType("\x1b");
   });
   const Strings heard = Browse(Results({"Gato - Wikip\xE9" "dia"}, {content}));
-  // Cut after the last blank within 80 characters, the last word on a row of its own.
+  // Cut after the last blank within 80 characters; the rest fits on one row and stays whole.
   Strings expected = {kInic,
                       kQuery,
                       "",
                       kOpening,
                       "O gato dom\xE9stico \xE9 um mam\xED" "fero carn\xEDvoro da fam\xEDlia dos fel\xED" "deos, muito popular",
-                      "como animal de",
-                      "estima\xE7\xE3o.",
+                      "como animal de estima\xE7\xE3o.",
                       "",
                       kChoices[0],
                       kChoices[1],
@@ -260,7 +264,7 @@ TEST_F(BrowseTest, ScreenWhileTheChoiceIsAsked) {
   expected.resize(25);
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(backgrounds, (std::vector<uint8_t>{kBlue, kBlack, kRed, kBlack, kRed, kRed, kRed}));
-  EXPECT_EQ(cursorRow, 12);
+  EXPECT_EQ(cursorRow, 11);
   EXPECT_EQ(cursorColumn, 1);
   // The content is spoken whole as stored, not row by row: one run of words across the rows.
   const Strings spoken = Expect({"w: muito popular como animal de estima\xE7\xE3o"});
@@ -280,7 +284,7 @@ TEST_F(BrowseTest, WithManyResultsTheHeadingAndQueryStayWhileTheChoiceIsAsked) {
     platform::HeadlessType("\x1b");
   });
   Browse(Results(titles));
-  EXPECT_EQ(rows, (Strings{kInic, kQuery, "", kOpening, "Resumo", "25"}));
+  EXPECT_EQ(rows, (Strings{kInic, kQuery, "", kOpening, "Resumo 25", ""}));
 }
 
 TEST_F(BrowseTest, ContentRowsOnTheScreen) {
@@ -291,7 +295,7 @@ TEST_F(BrowseTest, ContentRowsOnTheScreen) {
       {std::string(80, 'a'), {std::string(80, 'a')}},
       {std::string(81, 'b'), {std::string(80, 'b'), "b"}},
       {"Gatos", {"Gatos"}},
-      {"Rio de Janeiro", {"Rio de", "Janeiro"}},
+      {"Rio de Janeiro", {"Rio de Janeiro"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -320,15 +324,18 @@ TEST(ContentRows, CutAfterTheLastBlankWithinEightyCharacters) {
       {std::string(80, 'a'), {std::string(80, 'a')}},
       {std::string(81, 'b'), {std::string(80, 'b'), "b"}},
       {"Gatos", {"Gatos"}},
-      // Even a short text loses its last word to a row of its own; a piece keeps its blank.
-      {"Rio de Janeiro", {"Rio de ", "Janeiro"}},
+      // A text that fits on a row stays whole: no last word alone on a row of its own.
+      {"Rio de Janeiro", {"Rio de Janeiro"}},
       {"Rio de Janeiro ", {"Rio de Janeiro "}},
-      // What is left after a cut is trimmed of blanks and control characters.
-      {"um   dois\t\r\ntr\xEAs", {"um   ", "dois\t\r\ntr\xEAs"}},
-      {"   tr\xEAs", {"   ", "tr\xEAs"}},
+      {"um   dois\t\r\ntr\xEAs", {"um   dois\t\r\ntr\xEAs"}},
+      // A cut piece keeps its blank; what is left after it is trimmed of blanks and control
+      // characters.
+      {std::string(70, 'a') + " um   dois\t\r\ntr\xEAs", {std::string(70, 'a') + " um   ", "dois\t\r\ntr\xEAs"}},
+      {std::string(78, 'g') + " declarou que errou.", {std::string(78, 'g') + " ", "declarou que errou."}},
       {"curto " + word85, {"curto ", word85.substr(0, 80), word85.substr(80)}},
       {std::string(79, 'c') + " " + std::string(10, 'd'), {std::string(79, 'c') + " ", std::string(10, 'd')}},
       {std::string(80, 'e') + " fim", {std::string(80, 'e'), "fim"}},
+      {std::string(75, 'f') + " ab cd", {std::string(75, 'f') + " ab ", "cd"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -418,6 +425,55 @@ TEST_F(BrowseTest, CtrlEnterOpensThePageInTheDefaultBrowserAndLeavesNoTemporaryF
   EXPECT_FALSE(fs::exists(tmp_ + "/htmpl.htm"));
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
     EXPECT_EQ(entry.path().filename().string().find("PWNED"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(BrowseTest, AltEnterOpensThePageInTheDefaultBrowserToo) {
+  const std::string browser = InstallRecorder(bin_ + "/padrao");
+  DefaultBrowser(browser + " %u");
+  env_.Set("KALIMO_RECORD_STAY_MS", "0");
+  Enter();
+  Press(vk::kReturn, kAlt);  // what a terminal's Esc then Enter becomes
+  Esc();
+  const Strings heard = Browse(Three());
+  EXPECT_EQ(TakeRecorded(records_, "padrao", 0).arguments, (Strings{"http://site1.com.br/"}));
+  const Strings said = Expect({"w:Abrindo navegador"});
+  EXPECT_NE(std::search(heard.begin(), heard.end(), said.begin(), said.end()), heard.end());
+  EXPECT_EQ(TimesHeard(heard, "Gatos"), 2) << "back to the menu";
+}
+
+TEST_F(BrowseTest, ABrowserThatIsMissingOrFailsIsToldAndTheMenuComesBackAtOnce) {
+  const std::string failing = bin_ + "/navegador-falho";
+  std::ofstream(failing) << "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n";
+  fs::permissions(failing, fs::perms::owner_all);
+  const struct {
+    const char* name;
+    std::string exec;  // empty: no browser for web pages at all
+    std::string said;
+    bool announced;
+    std::string logged;
+  } cases[] = {
+      {"none", "", "Nenhum navegador do computador est\xE1 configurado para abrir p\xE1ginas.", false,
+       "no program for web pages"},
+      {"failing", failing + " %u", "O navegador do computador n\xE3o abriu a p\xE1gina.", true, "exit status 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_ + "/config/mimeapps.list");
+    if (!c.exec.empty()) DefaultBrowser(c.exec);
+    script.clear();
+    Enter();
+    CtrlEnter();
+    Esc();
+    const Strings heard = Browse(Three());
+    const Strings failure = Expect({"w:" + c.said});
+    EXPECT_NE(std::search(heard.begin(), heard.end(), failure.begin(), failure.end()), heard.end());
+    const Strings opening = Expect({"w:Abrindo navegador"});
+    EXPECT_EQ(std::search(heard.begin(), heard.end(), opening.begin(), opening.end()) != heard.end(), c.announced);
+    EXPECT_EQ(TimesHeard(heard, "Gatos"), 2) << "back to the menu";
+    std::ifstream log(platform::LogPath());
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
   }
 }
 

@@ -1,9 +1,12 @@
 // The dialogue's spine on the headless console, with the search pointed at a local server.
 #include "app/startup.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/message_table.h"
 #include "app/messages.h"
 #include "console/console_fixture.h"
 #include "net/local_server.h"
@@ -202,15 +205,39 @@ TEST_F(SpineTest, ClosingQuestionEndsOnAnyAnswerButS) {
         app::RunProgram();
       },
       ::testing::ExitedWithCode(0), "");
-  // Keys typed ahead of the closing answer are dropped, so the next search waits for its query.
-  EXPECT_DEATH(
+  // Keys typed right after the closing "s" are the next query's: nothing of them is dropped.
+  // The program ends through exit, so what it asked the service is told on the way out.
+  static testserver::LocalServer* service = nullptr;
+  service = &server_;
+  EXPECT_EXIT(
       {
-        platform::HeadlessSetStarvationLimit(300);
         platform::HeadlessTypeWhenIdle("\r");
         platform::HeadlessTypeWhenIdle("sgatos\r");
+        platform::HeadlessTypeWhenIdle("n");
+        platform::HeadlessTypeWhenIdle("1\r");
+        platform::HeadlessTypeWhenIdle("n");
+        std::atexit([] {
+          for (const std::string& request : service->Requests()) {
+            if (request.find("q=gatos") != std::string::npos) std::fputs("asked for gatos", stderr);
+          }
+        });
         app::RunProgram();
       },
-      "never sent");
+      ::testing::ExitedWithCode(0), "asked for gatos");
+}
+
+// Help at a one-key question is no answer: the help below it, then the question again.
+TEST_F(SpineTest, HelpAtTheBrazilQuestionIsNoAnswer) {
+  Start();
+  platform::HeadlessType("gatos\r");
+  platform::HeadlessPress(platform::vk::kF1 + 1);  // F2
+  platform::HeadlessType("\x1b");
+  app::SearchOnce();
+  EXPECT_EQ(RowText(2), "gatos");
+  EXPECT_EQ(RowText(3), "Ajuda: S busca s\xF3 em sites do Brasil, outra tecla em todos. Esc desiste.");
+  EXPECT_EQ(RowText(4), "F9: configura\xE7\xF5" "es. Alt Control F9: revis\xE3o da tela. F2: esta ajuda.");
+  EXPECT_EQ(RowText(5), kBrazil + "Desistiu");
+  EXPECT_TRUE(Requests().empty());
 }
 
 // F9 at each question: the settings menu, then the same question again on the same row; the
@@ -250,6 +277,14 @@ TEST_F(SpineTest, ANewServiceIsNamedInTheGreetingAndTheQueryQuestion) {
   settings::ForgetRunValues();
   EXPECT_EQ(settings::ReadIniValue("TAVIREL", "SERVICO"), "DUCKDUCKGO") << "saved";
   EXPECT_TRUE(Requests().empty());
+}
+
+// Every sentence of the catalogue is written as one row: none is cut at the screen's edge, where
+// a braille display or the screen review would meet half a word.
+TEST(MessageCatalogue, EveryTextFitsOneRow) {
+  for (const app::MessageText& message : app::MessageTable()) {
+    EXPECT_LE(message.text.size(), 80u) << message.key;
+  }
 }
 
 // Keys are typed: one the catalogue lacks does not compile. Each key finds its own text and

@@ -47,7 +47,9 @@ class BrailleEndToEnd : public ::testing::Test {
   void SetUp() override {
     if (!braille_testing::BrlttyDisplay::Available()) GTEST_SKIP() << "BRLTTY with its TTY driver is not installed";
     root_ = scratch_.path();
-    for (const char* dir : {"/config/kalimo", "/state", "/start"}) std::filesystem::create_directories(root_ + dir);
+    for (const char* dir : {"/config/kalimo", "/state/kalimo", "/start"}) std::filesystem::create_directories(root_ + dir);
+    // Not the user's first start: the help key's announcement was heard before.
+    std::ofstream(root_ + "/state/kalimo/tavirel-ajuda-anunciada");
     std::ofstream(root_ + "/config/kalimo/KALIMO.INI") << e2e::TerminalSettings(server_.Port());
     ASSERT_TRUE(display_.Start()) << ReadFile(root_ + "/brltty.log");
   }

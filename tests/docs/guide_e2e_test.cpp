@@ -3,6 +3,7 @@
 // to heading, each heard with its level and text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -85,6 +86,31 @@ TEST(Guide, OpensInNaveloWithItsHeadingsToJumpBy) {
   at = e2e::WaitToHear(tap, root, Spoken(headings.back()), at);
   ASSERT_NE(at, std::string::npos) << tmux.Screen();
   tmux.Keys("Escape");
+}
+
+// The plain-text guide, as a screen reader or a braille display meets it: no Markdown marks to
+// be read out as symbols, every heading a line of its own, the commands as they are typed.
+TEST(Guide, ThePlainTextVersionHoldsNoMarkupSymbols) {
+  const std::string text = e2e::ReadFile(KALIMO_DOCS "/guia.txt");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find("**"), std::string::npos);
+  EXPECT_EQ(text.find('`'), std::string::npos);
+  const std::vector<std::string> lines = e2e::Lines(text);
+  for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("#")) << line;
+  for (const Heading& heading : HeadingsOf(e2e::ReadFile(KALIMO_GUIDE_SOURCE))) {
+    const std::string utf8 = platform::Cp1252ToUtf8(heading.text);
+    std::string plain;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      if (utf8[i] == '`') continue;
+      if (utf8.compare(i, 2, "**") == 0) {
+        ++i;
+        continue;
+      }
+      plain += utf8[i];
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), plain), lines.end()) << plain;
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "    navelo /usr/share/doc/tavirel/guia.html"), lines.end());
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(ServicesEndToEnd, DuckDuckGoFromTheInstalledDefaults) {
   Search("DuckDuckGo", "feijoada", "s", "2");
 
   ASSERT_TRUE(tmux_.WaitFor("Sabores do Brasil", 7, 20));
-  EXPECT_EQ(tmux_.Row(1), "Acesso r\xC3\xA1pido ao DuckDuckGo - v.");
+  EXPECT_EQ(tmux_.Row(1), "Acesso r\xC3\xA1pido ao DuckDuckGo - v.1.0");
   EXPECT_EQ(tmux_.Row(2), "site:br feijoada");
   EXPECT_EQ(tmux_.Row(3), "Selecione o site desejado e tecle Enter");
   EXPECT_EQ(tmux_.Row(4), "Feijoada completa & f\xC3\xA1" "cil");
@@ -172,8 +172,8 @@ TEST_F(ServicesEndToEnd, DuckDuckGoFromTheInstalledDefaults) {
   // The three choices come after the summary has been read and two of them said.
   ASSERT_TRUE(tmux_.WaitFor("       ESC para ignorar.", 0, 30));
   EXPECT_EQ(tmux_.Row(4), "Texto inicial da p\xC3\xA1gina:");
-  EXPECT_EQ(tmux_.Row(5), "A feijoada \xC3\xA9 um prato t\xC3\xADpico \xE2\x80\x94 feij\xC3\xA3o preto <e>");
-  EXPECT_EQ(tmux_.Row(6), "carnes.");
+  EXPECT_EQ(tmux_.Row(5), "A feijoada \xC3\xA9 um prato t\xC3\xADpico \xE2\x80\x94 feij\xC3\xA3o preto <e> carnes.");
+  EXPECT_EQ(tmux_.Row(6), "");
   // Heard as the whole summary is spoken: a voice that reads sentences (the Portuguese voice,
   // the default) says a part of it otherwise than inside the whole.
   EXPECT_NE(WaitToHear("A feijoada \xE9 um prato t\xEDpico \x97 feij\xE3o preto <e> carnes.", at), std::string::npos);

@@ -65,7 +65,7 @@ TEST_F(SettingsEndToEnd, SearxngChosenAtTheQueryWithItsAddressThenSearchedThereA
   ASSERT_TRUE(tmux_.WaitFor("DuckDuckGo - o que voc\xC3\xAA deseja buscar?", 3, 15));
   tmux_.Keys("praias F9");
   ASSERT_TRUE(tmux_.WaitFor("Configura\xC3\xA7\xC3\xB5" "es", 3));
-  ASSERT_TRUE(tmux_.WaitFor("Voltar", 8));
+  ASSERT_TRUE(tmux_.WaitFor("Voltar", 9));
   tmux_.Keys("Enter");
   ASSERT_TRUE(tmux_.WaitFor("Servi\xC3\xA7o de busca", 3));
   ASSERT_TRUE(tmux_.WaitFor("Google", 8));

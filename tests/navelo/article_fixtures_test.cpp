@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "navelo/article_signs.h"
 #include "navelo/document.h"
 #include "navelo/metadata.h"
 #include "platform/text_encoding.h"
@@ -89,6 +90,14 @@ TEST(ArticleFixturesTest, EachPageGivesItsArticleText) {
            "<h2>Recomendados para iniciantes</h2>" + P("Terceiro") + P("Quarto") + P("Quinto") + "</div>",
        Lines({"Gatos em casa", Sentence("Primeiro"), Sentence("Segundo"), "Recomendados para iniciantes", Sentence("Terceiro"),
               Sentence("Quarto"), Sentence("Quinto")})},
+      {"pictures' captions: one with its credit, one the page repeats for each size of its picture",
+       "<div id='topo'>" + Menu() + "</div><div class='texto'><h1>Gatos em casa</h1><figure><img src='a.jpg' alt=''>"
+           "<figcaption>Um gato dorme ao sol da tarde (Foto: Ana Lima/Folhapress)</figcaption></figure>" + P("Primeiro") +
+           "<figure><img src='b.jpg' alt=''><p>Gatos dormem at\xc3\xa9 dezesseis horas por dia.</p></figure><figure><img src='b2.jpg'"
+           " alt=''><p>Gatos dormem at\xc3\xa9 dezesseis horas por dia.</p></figure>" + P("Segundo") +
+           "<p>Cr\xc3\xa9" "dito: Jo\xc3\xa3o Reis</p>" + P("Terceiro") + "</div>",
+       Lines({"Gatos em casa", Sentence("Primeiro"), "Gatos dormem at\xc3\xa9 dezesseis horas por dia.", Sentence("Segundo"),
+              Sentence("Terceiro")})},
       {"an article known only from its JSON-LD",
        "<div id='app'></div><script type='application/ld+json'>{\"@context\":\"https://schema.org\","
            "\"@type\":\"NewsArticle\",\"headline\":\"Gatos em casa\",\"articleBody\":\"" + Sentence("Primeiro") +
@@ -152,3 +161,22 @@ TEST(ArticleFixturesTest, AHomePageOfLinkListsOpensAtItsTop) {
 }
 
 }  // namespace
+
+TEST(ArticleFixturesTest, APicturesCreditIsToldFromTheArticlesText) {
+  const std::string longText(320, 'a');
+  const struct {
+    std::string text;
+    bool credit;
+  } cases[] = {
+      {"Yersinia pestis causes the plague (Image: GETTY)", true},
+      {"Um gato ao sol (Foto: Ana Lima/Folhapress)", true},
+      {"Image copyright Reuters", true},
+      {"Credit: ESA", true},
+      {"Cr\xc3\xa9" "dito: Jo\xc3\xa3o Reis", true},
+      {"A worker loads trims into his truck. (AP Photo/Alan Diaz, File)", true},
+      {"TOKYO (Reuters) - Asian shares slipped on Tuesday.", false},
+      {"Foto do dia: o gato que dormiu no telhado.", false},
+      {longText + " (Photo by Ana Lima/Getty Images)", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(navelo::CreditsAPicture(c.text), c.credit) << c.text.substr(0, 60);
+}

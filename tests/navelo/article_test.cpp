@@ -119,7 +119,7 @@ TEST(ArticleTest, PagesWhereNoArticleStandsOutOpenAtTheirTop) {
 
 TEST(ArticleTest, APageDrawnByJavaScriptIsToldAndItsNoscriptReadAfter) {
   const char kNotice[] =
-      "Esta p\xe1gina precisa de JavaScript, que o Navelo n\xe3o executa. Tecle Ctrl+Enter para abri-la no navegador.";
+      "Esta p\xe1gina precisa de JavaScript, que o Navelo n\xe3o executa. Tecle Control Enter para abri-la no navegador.";
   const Document app = Page(
       "<title>Aplicativo</title><div id='root'></div><script src='/app.js'></script>"
       "<noscript>Voc\xc3\xaa precisa ativar o JavaScript para usar este aplicativo.</noscript>",

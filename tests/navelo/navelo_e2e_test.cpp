@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -247,13 +248,15 @@ TEST_F(NaveloEndToEnd, PagesFromTheNetworkAndTheFailuresOfLinks) {
   const struct {
     int link;
     std::string title;  // the page reached, or "" when it failed
-    std::string shown;  // its second row, or the status row of the failure
+    std::string shown;  // its second row, or the status rows of the failure
   } cases[] = {
       {1, " P\xC3\xA1gina em Latin-1", "A\xC3\xA7\xC3\xA3o e cora\xC3\xA7\xC3\xA3o."},
       {2, " Destino", "Chegou."},
       {3, " gzip", "comprimido: a\xC3\xA7\xC3\xA3o"},
       {4, "", "Erro 404: p\xC3\xA1gina n\xC3\xA3o encontrada."},
-      {5, "", "Este documento n\xC3\xA3o \xC3\xA9 uma p\xC3\xA1gina de texto: \xC3\xA9 um documento PDF."},
+      // (the whole sentence is longer than the status row)
+      {5, "", "Este arquivo PDF est\xC3\xA1 danificado ou incompleto e n\xC3\xA3o p\xC3\xB4" "de ser lido. Aperte "
+              "Alt-Enter para abri-lo no leitor de PDF do computador."},
       {6, "", "A p\xC3\xA1gina \xC3\xA9 grande demais para ser lida."},
   };
   for (const auto& c : cases) {
@@ -265,7 +268,9 @@ TEST_F(NaveloEndToEnd, PagesFromTheNetworkAndTheFailuresOfLinks) {
       tmux_.Keys("BSpace");
       ASSERT_TRUE(tmux_.WaitFor(" Artigo na rede", 1, 15));
     } else {
-      ASSERT_TRUE(tmux_.WaitFor(c.shown.substr(0, 40), 25, 15));
+      // A failure too long for the status row goes on over the row above it.
+      const int row = c.shown.size() > 80 ? 24 : 25;
+      ASSERT_TRUE(tmux_.WaitFor(c.shown.substr(0, 40), row, 15));
       EXPECT_EQ(tmux_.Row(1), " Artigo na rede") << "the page stays";
     }
   }
@@ -496,11 +501,18 @@ TEST_F(NaveloCommandLine, DumpPrintsWhatIsReadFromWhereThePageOpens) {
   const std::vector<std::string> lines = e2e::Lines(dump.out);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "Gatos em casa");
-  EXPECT_EQ(lines[1], "Gatos em casa");
-  EXPECT_TRUE(lines[3].starts_with("Primeiro par\xC3\xA1grafo: o gato dom\xC3\xA9stico")) << lines[3];
+  // The heading that says again what the title says is printed once.
+  EXPECT_TRUE(lines[1].starts_with("Primeiro par\xC3\xA1grafo: o gato dom\xC3\xA9stico")) << lines[1];
   EXPECT_EQ(dump.out.find("Entrar"), std::string::npos);
   EXPECT_EQ(dump.out.find("Rodap"), std::string::npos);
   EXPECT_NE(dump.out.find("Terceiro"), std::string::npos);
+
+  // A heading the title does not hold is the article's first line.
+  std::ofstream(root_ + "/paginas/outro.html") << std::regex_replace(article, std::regex("<title>Gatos em casa"), "<title>Jornal");
+  const std::vector<std::string> other = e2e::Lines(Navelo("--dump " + Quote(root_ + "/paginas/outro.html")).out);
+  ASSERT_GE(other.size(), 2u);
+  EXPECT_EQ(other[0], "Jornal");
+  EXPECT_EQ(other[1], "Gatos em casa");
 
   const Run whole = Navelo("--dump --whole-page " + Quote(root_ + "/paginas/gatos.html"));
   EXPECT_EQ(whole.code, 0);

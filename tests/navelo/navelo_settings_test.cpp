@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/editor_fixture.h"
+#include "navelo/engine.h"
 #include "navelo/reader.h"
 #include "platform/headless_backend.h"
 #include "settings/ini.h"
@@ -61,13 +62,29 @@ TEST_F(NaveloSettingsTest, F9OpensTheMenuAndThePageComesBackWithTheChoiceInForce
   EXPECT_TRUE(script.empty());
 
   EXPECT_EQ(during[1].substr(0, 14), "Configura\xE7\xF5" "es ");
-  EXPECT_EQ(during[6].substr(0, 6), "Voltar");
+  EXPECT_EQ(during[6].substr(0, 22), "P\xE1ginas com JavaScript");
+  EXPECT_EQ(during[7].substr(0, 6), "Voltar");
   EXPECT_EQ(after, before) << "the page as it was";
   ASSERT_GT(said.size(), saidBefore);
   EXPECT_EQ(said.back(), "Dois.") << "the current row read again";
   EXPECT_FALSE(speech::EchoTyping);
   settings::ForgetRunValues();
   EXPECT_EQ(settings::ReadIniValue("TRADUTOR", "ECO"), "N");
+}
+
+// When pages go through the browser engine: chosen in F9, kept for navelo's next pages.
+TEST_F(NaveloSettingsTest, F9ChoosesWhenPagesAreReadWithJavaScript) {
+  const std::string page = settings_.dir().Write("pagina.html", "<title>Gatos</title><p>Um.</p>");
+  EXPECT_EQ(navelo::EngineSetting(), navelo::EngineUse::kAutomatic);
+  Press(kF9);
+  for (int i = 0; i < 4; ++i) Press(vk::kDown, 0);  // Páginas com JavaScript
+  Type("\r");
+  Press(vk::kEnd, 0);  // Nunca
+  Type("\r\x1b\x1b");
+  EXPECT_EQ(navelo::RunReader(page), 0);
+  settings::ForgetRunValues();
+  EXPECT_EQ(settings::ReadIniValue("NAVELO", "JAVASCRIPT"), "NUNCA");
+  EXPECT_EQ(navelo::EngineSetting(), navelo::EngineUse::kNever);
 }
 
 }  // namespace

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo-pdf.h>
+#include <cairo.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,7 @@
 #include "ui/editor_fixture.h"
 #include "navelo/fetch.h"
 #include "platform/headless_backend.h"
+#include "platform/log.h"
 
 namespace editor_testing {
 namespace {
@@ -204,8 +211,8 @@ TEST_F(ReaderTest, AFailedLinkIsToldAndThePageStays) {
     Char(8);     // the history holds nothing: the failures left no page behind
   });
   EXPECT_EQ(said, (Strings{"Gatos", "a segunda", "uma que falta", "Arquivo n\xe3o encontrado.", "o manual",
-                           "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte Control-Enter "
-                           "para abri-lo no navegador do computador.",
+                           "Este arquivo PDF est\xe1 danificado ou incompleto e n\xe3o p\xf4" "de ser lido. Aperte Control-Enter "
+                           "para abri-lo no leitor de PDF do computador.",
                            "N\xe3o h\xe1 p\xe1gina anterior."}));
   EXPECT_EQ(status, "Arquivo n\xe3o encontrado.");
   EXPECT_EQ(PageRow(1), " In\xed" "cio");
@@ -237,13 +244,75 @@ TEST_F(ReaderTest, SearchFindsTheTextAndF3TheNextMatch) {
     Then([&] { lines.push_back(navelo::Reader.line); });
     Press(vk::kF1 + 2);  // F3
     Then([&] { lines.push_back(navelo::Reader.line); });
-    Press(vk::kF1 + 2);
+    Press(vk::kF1 + 2);  // past the end: round from the top
+    Then([&] { lines.push_back(navelo::Reader.line); });
+    Char(6, kCtrl);
+    Type("\x19rato\r");  // Ctrl+Y empties the field: a text that is nowhere
     Then([&] { lines.push_back(navelo::Reader.line); });
   });
-  EXPECT_EQ(lines, (std::vector<int>{0, 4, 4}));
+  EXPECT_EQ(lines, (std::vector<int>{0, 4, 0, 0}));
   EXPECT_EQ(said.front(), "um gato");
   EXPECT_EQ(said[1], "Procurar");
-  EXPECT_EQ(Strings(said.end() - 3, said.end()), (Strings{"um gato", "outro GATO aqui", "Texto n\xe3o encontrado."}));
+  EXPECT_EQ(Strings(said.end() - 6, said.end()),
+            (Strings{"um gato", "outro GATO aqui", "Do in\xed" "cio da p\xe1gina.", "um gato", "Procurar",
+                     "Texto n\xe3o encontrado."}));
+}
+
+TEST_F(ReaderTest, SearchFromTheEndOfThePageGoesRoundFromTheTop) {
+  Page("fim.html", "<title>Fim</title><p>um gato</p><p>nada</p><p>mais nada</p>");
+  int line = -1;
+  const Strings said = Keys("fim.html", [&] {
+    Press(vk::kEnd, kCtrl);
+    Char(6, kCtrl);
+    Type("gato\r");
+    Then([&] { line = navelo::Reader.line; });
+  });
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(Strings(said.end() - 2, said.end()), (Strings{"Do in\xed" "cio da p\xe1gina.", "um gato"}));
+}
+
+TEST_F(ReaderTest, HelpAndStatusRowsFitEightyColumns) {
+  for (const std::string& line : navelo::HelpLines()) EXPECT_LE(line.size(), 80u) << line;
+  const std::string pdf = "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte "
+                          "Control-Enter para abri-lo no navegador do computador.";
+  const std::string word(100, 'x');
+  const struct {
+    std::string text;
+    Strings rows;
+  } cases[] = {
+      {"Arquivo n\xe3o encontrado.", {"Arquivo n\xe3o encontrado."}},
+      {std::string(80, 'a'), {std::string(80, 'a')}},
+      {pdf,
+       {"Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte",
+        "Control-Enter para abri-lo no navegador do computador."}},
+      {std::string(80, 'b') + " fim", {std::string(80, 'b'), "fim"}},
+      {word, {std::string(80, 'x'), std::string(20, 'x')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Strings rows = navelo::StatusRows(c.text);
+    EXPECT_EQ(rows, c.rows);
+    for (const std::string& row : rows) EXPECT_LE(row.size(), 80u);
+  }
+  for (const std::string& row : navelo::StatusRows(std::string(400, 'y'))) EXPECT_LE(row.size(), 80u);
+}
+
+TEST_F(ReaderTest, ALongFailureIsShownWholeAboveTheStatusRowAndThePageComesBack) {
+  Strings shown;
+  std::string rowAfter;
+  Keys("inicio.html", [&] {
+    Home();
+    Type("k");
+    Type("k");
+    Type("k");
+    Type("\r");  // the PDF
+    Then([&] { shown = {PageRow(24), PageRow(25)}; });
+    Press(vk::kUp);
+    Then([&] { rowAfter = PageRow(24); });
+  });
+  EXPECT_EQ(shown, (Strings{"Este arquivo PDF est\xe1 danificado ou incompleto e n\xe3o p\xf4" "de ser lido. Aperte",
+                            "Control-Enter para abri-lo no leitor de PDF do computador."}));
+  EXPECT_EQ(rowAfter, "") << "the page's own row again (it has none there)";
 }
 
 TEST_F(ReaderTest, AltCtrlF9ReviewsTheScreenAndReadingGoesOnWhereItWas) {
@@ -277,6 +346,27 @@ TEST_F(ReaderTest, HelpIsSpokenAndAnyKeyGoesBackToThePage) {
   ASSERT_GT(navelo::HelpLines().size(), static_cast<size_t>(navelo::kTextRows));
   EXPECT_EQ(helpRow, navelo::HelpLines()[navelo::HelpLines().size() - navelo::kTextRows]);
   EXPECT_EQ(PageRow(2), "Gatos");
+}
+
+TEST_F(ReaderTest, ADisabledOptionIsRefusedAndTheOptionsMenuStaysOpen) {
+  Page("cores.html",
+       "<title>Cores</title><form action='r.html'><p><select name='s' aria-label='Cor'><option>Azul"
+       "<option disabled>Roxo<option>Verde</select></p></form>");
+  std::string menuRow;
+  const Strings said = Keys("cores.html", [&] {
+    Home();
+    Type("c");
+    Type("\r");  // the options' menu
+    Press(vk::kDown);
+    Type("\r");  // Roxo, disabled: refused, the menu stays on it
+    Then([&] { menuRow = PageRow(3); });
+    Press(vk::kDown);
+    Type("\r");  // Verde
+  });
+  EXPECT_EQ(menuRow, "Roxo (indispon\xedvel)");
+  EXPECT_NE(std::find(said.begin(), said.end(), "Esta op\xe7\xe3o est\xe1 indispon\xedvel."), said.end());
+  EXPECT_EQ(said.back(), "Verde");
+  EXPECT_EQ(navelo::Reader.document.fields.at(0).selected, 2);
 }
 
 TEST_F(ReaderTest, AMissingFirstPageIsToldOnTheScreenAndInSpeech) {
@@ -374,6 +464,40 @@ TEST_F(ReaderTest, FormKeysReachTickChooseAndSendAndBackKeepsTheValues) {
   EXPECT_EQ(fields[2].selected, 1);
   EXPECT_TRUE(fields[3].checked);
   EXPECT_FALSE(fields[4].checked);
+}
+
+// A PDF that asks for its password: asked with the field editor, no letter shown or said,
+// asked again after a wrong one, then the document read; the password nowhere in the log.
+TEST_F(ReaderTest, ALockedPdfAsksForItsPasswordWithoutEchoAndOpens) {
+  const std::string plain = dir_ + "aberto.pdf", locked = dir_ + "trancado.pdf";
+  cairo_surface_t* surface = cairo_pdf_surface_create(plain.c_str(), 595, 842);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Contrato");
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_font_size(cr, 12);
+  cairo_move_to(cr, 60, 90);
+  cairo_show_text(cr, "Cl\xC3\xA1usula primeira.");
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  ASSERT_EQ(std::system(("qpdf --encrypt chave7 dono 256 -- " + plain + " " + locked).c_str()), 0);
+
+  std::string prompt, masked;
+  Type("errada\r");
+  Then([&] { prompt = PageRow(25); });
+  Type("chave7");
+  Then([&] { masked = PageRow(25); });
+  Type("\r");
+  const Strings said = Read("trancado.pdf");
+  EXPECT_EQ(prompt, "Senha do PDF:");  // the field empty again after the wrong one
+  EXPECT_EQ(masked, "Senha do PDF: ******");
+  ASSERT_GE(said.size(), 4u);
+  EXPECT_EQ(said[0], "Este PDF \xe9 protegido por senha. Digite a senha.");
+  EXPECT_EQ(said[1], "Senha incorreta. Digite a senha.");
+  EXPECT_EQ(said[2], "Contrato");
+  EXPECT_EQ(said[3], "Documento PDF, 1 p\xe1gina.");
+  for (const std::string& text : said) EXPECT_EQ(text.find("chave7"), std::string::npos) << text;
+  std::ifstream log(platform::LogPath());
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(logged.find("chave7"), std::string::npos);
 }
 
 }  // namespace

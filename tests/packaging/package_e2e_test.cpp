@@ -78,10 +78,10 @@ TEST(DebianPackage, MadeFromTheBuildTreeNamesWhatItNeedsAndRunsWhereItIsUnpacked
     const std::string& depends = fields["Depends"];
     for (const char* needed : {"libsdl2-2\\.0-0 ", "libsdl2-ttf-2\\.0-0 ", "libcurl[34]", "libespeak-ng1 ",
                                "libxml2 ", "libspeechd2 ", "libssl3", "libc6 ", "espeak-ng-data", "xdg-utils",
-                               "fonts-dejavu-core"}) {
+                               "fonts-dejavu-core", "libpoppler-glib8 ", "libpoppler-cpp0v5 ", "libtesseract5 "}) {
       EXPECT_TRUE(std::regex_search(depends, std::regex(std::string("(^|, )") + needed))) << needed << " in " << depends;
     }
-    EXPECT_EQ(fields["Recommends"], "speech-dispatcher, brltty");
+    EXPECT_EQ(fields["Recommends"], "speech-dispatcher, brltty, chromium-headless-shell, tesseract-ocr-por");
   }
 
   {
@@ -93,7 +93,7 @@ TEST(DebianPackage, MadeFromTheBuildTreeNamesWhatItNeedsAndRunsWhereItIsUnpacked
           "usr/share/man/man1/tavirel.1.gz", "usr/share/man/man1/navelo.1.gz",
           "usr/share/man/pt_BR/man1/tavirel.1.gz", "usr/share/man/pt_BR/man1/navelo.1.gz",
           "usr/share/doc/tavirel/copyright", "usr/share/doc/tavirel/changelog.gz", "usr/share/doc/tavirel/guia.html",
-          "usr/share/doc/tavirel/guia.md"}) {
+          "usr/share/doc/tavirel/guia.txt"}) {
       EXPECT_TRUE(files.count(path)) << path;
     }
     std::set<std::string> programs;

@@ -1,6 +1,7 @@
 // The console font and the cell picture, without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,14 +79,20 @@ TEST_F(CellPictureTest, ARunPaintsItsCellsInItsColoursAndNothingElse) {
   EXPECT_EQ(picture.TakeDirty(), (PixelRect{50, 60, 30, 20}));
   EXPECT_TRUE(picture.TakeDirty().Empty());
 
+  // The letter in its colours: every pixel between the red ground and the yellow letter, and
+  // its strokes close to yellow, however thin the machine's monospace face (DejaVu, Noto,
+  // Liberation...) draws them.
   const std::vector<uint32_t> letter = CellPixels(picture, 5, 3);
-  bool yellow = false;
+  uint32_t strongest = 0;
+  int inked = 0;
   for (uint32_t p : letter) {
     ASSERT_EQ(p >> 16, 0xFFu);         // red stays full between red and yellow
     ASSERT_EQ(p & 0xFF, 0u);
-    yellow |= p == 0xFFFF00;
+    strongest = std::max(strongest, (p >> 8) & 0xFF);
+    inked += ((p >> 8) & 0xFF) >= 0x80;
   }
-  EXPECT_TRUE(yellow);
+  EXPECT_GE(strongest, 0xC0u);
+  EXPECT_GE(inked, 8) << "a W has strokes";
   for (uint32_t p : CellPixels(picture, 6, 3)) ASSERT_EQ(p, 0xFF0000u);  // the space
   EXPECT_NE(CellPixels(picture, 7, 3), CellPixels(picture, 6, 3));     // é is drawn
   for (uint32_t p : CellPixels(picture, 8, 3)) ASSERT_EQ(p, 0u);        // untouched

@@ -15,6 +15,8 @@
 #include "support/e2e_support.h"
 #include "support/xvfb.h"
 #include "platform/close_request.h"
+#include "platform/fonts.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -321,7 +323,10 @@ TEST_F(WindowEndToEnd, AnAbsentFaceStillGivesTheMonospaceWindow) {
   ::kill(pid_, SIGTERM);
   EXPECT_NE(Finish(), -1);
 
-  Start("[VIDEO]\nFONTE=DejaVu Sans Mono\n");
+  // Whatever face fontconfig calls "monospace" here (DejaVu, Noto, Liberation...), named.
+  const platform::FontFile monospace = platform::FindConsoleFont("");
+  ASSERT_TRUE(monospace.monospace) << monospace.family;
+  Start("[VIDEO]\nFONTE=" + platform::Utf8ToCp1252(monospace.family) + "\n");
   const Image mono = ScreenshotOfTheGreeting();
   ::kill(pid_, SIGTERM);
   EXPECT_NE(Finish(), -1);

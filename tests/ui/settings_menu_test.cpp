@@ -67,8 +67,9 @@ TEST_F(SettingsMenuTest, OptionsInOrderEscGoesBackOneLevelAndTheRowsAreClearedAf
   console::GotoXY(1, 4);
   console::Write("pergunta");
   Then([this] {
-    const Texts rows = {RowText(4), RowText(5), RowText(6), RowText(7), RowText(8), RowText(9)};
-    EXPECT_EQ(rows, (Texts{kTitle, kService, "Voz", "Velocidade da fala", "Eco das letras", "Voltar"}));
+    const Texts rows = {RowText(4), RowText(5), RowText(6), RowText(7), RowText(8), RowText(9), RowText(10)};
+    EXPECT_EQ(rows, (Texts{kTitle, kService, "Voz", "Velocidade da fala", "Eco das letras",
+                           "P\xE1ginas com JavaScript", "Voltar"}));
   });
   Enter();  // the services
   Then([this] {
