@@ -347,7 +347,28 @@ bool IsVoicedConsonantPhone(std::string_view phone) {
   return std::find(kVoiced.begin(), kVoiced.end(), phone) != kVoiced.end();
 }
 
+// The unstressed final vowels of the rules: "@", "u2", "i2", perhaps behind the mark that ends
+// the stress's lengthening.
+bool IsReducedFinalVowel(std::string_view phone) {
+  if (!phone.empty() && static_cast<unsigned char>(phone.front()) == 168) phone.remove_prefix(1);
+  return phone == "@" || phone == "u2" || phone == "i2";
+}
+
 }  // namespace
+
+// After the stress, an "i" or "u" right before the reduced final vowel is its glide, as a
+// Brazilian says "horário", "série", "árdua": one syllable, not two.
+void GlideBeforeFinalVowel(PhoneList& phones, size_t wordStart) {
+  bool afterStress = false;
+  for (size_t k = wordStart; k + 1 < phones.size(); ++k) {
+    std::string& phone = phones[k];
+    if (!phone.empty() && phone.front() == '>') {
+      afterStress = true;
+    } else if (afterStress && (phone == "i" || phone == "u") && IsReducedFinalVowel(phones[k + 1])) {
+      phone = phone == "i" ? "y" : "w";
+    }
+  }
+}
 
 // A word-final "r2" or "s2" is voiced before a word whose first phone is a vowel or a glide,
 // and a final "s2" also before a voiced consonant ("dois mil", "os dados"). The first phone
@@ -387,7 +408,9 @@ PhoneList BuildPhoneList(const std::vector<std::string>& contoured) {
     } else {
       FindException(token);
       const int stress = IsUnstressedWord(token) ? 0 : FindStressedLetter(token);
+      const size_t wordStart = phones.size();
       WordToPhones(token, stress, phones);
+      GlideBeforeFinalVowel(phones, wordStart);
     }
   }
   phones.push_back("__");

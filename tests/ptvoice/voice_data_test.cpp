@@ -132,7 +132,13 @@ TEST_F(VoiceDataTest, RulesGiveThePhonesOfBrazilianPortuguese) {
       {"mundo", "m >un d ¨u2"},
       {"fim", "f >in"},
       {"bom", "b >on"},
-      {"falam", "f >a l an wn"},
+      {"falam", "f >a l ¨an wn"},  // an unstressed final -am is not lengthened
+      {"homem", ">o m ¨en"},
+      {"horário", "o r >a r y ¨u2"},  // after the stress, i and u before the final vowel are glides
+      {"série", "s >eh r y ¨i2"},
+      {"árdua", ">a r d w ¨@"},
+      {"rio", "rr >i ¨u2"},  // a stressed i stays a vowel
+      {"saída", "s a >i d ¨@"},
       {"também", "t an m b >en"},
       {"mãe", "m >an yn"},
       {"pão", "p >an wn"},
