@@ -340,7 +340,11 @@ int main(int argc, char** argv) {
   }
   espeak_SetSynthCallback(Collect);
   espeak_SetParameter(espeakRATE, 150, 0);
-  espeak_SetParameter(espeakPITCH, 55, 0);
+  // At the bottom of the Portuguese voice's range (about 83 Hz): the renderer then only ever
+  // raises the pitch, where its windows overlap, and the diphones keep the timbre they have
+  // in eSpeak NG's own low voice. Recorded higher, every sentence measured further from
+  // eSpeak NG (mbrolacheck voices: 11.9 dB at 101 Hz, 11.3 dB at 94 Hz, 10.9 dB here).
+  espeak_SetParameter(espeakPITCH, 44, 0);
   espeak_SetParameter(espeakRANGE, 0, 0);  // flat pitch: every diphone at the same period
 
   // The voice's period, from a long open vowel.
