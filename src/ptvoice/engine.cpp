@@ -83,9 +83,9 @@ void BuildWaveHeader(uint8_t* d, uint32_t sampleRate, uint16_t bitsPerSample, ui
   Put32(d + 40, dataSize);
 }
 
-// The renderer speaks the br4 database at about -26.8 dBFS (RMS over the frames that sound,
+// The renderer speaks the br4 database at about -27.3 dBFS (RMS over the frames that sound,
 // mbrolacheck voices); this gain brings it to the -20 dBFS of every voice and recording.
-constexpr float kSpeechLevelGain = 2.2f;
+constexpr float kSpeechLevelGain = 2.32f;
 
 std::string DatabasePath(std::string_view database) {
   if (database.find('/') != std::string_view::npos || database.find('\\') != std::string_view::npos) {

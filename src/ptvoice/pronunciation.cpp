@@ -347,7 +347,50 @@ bool IsVoicedConsonantPhone(std::string_view phone) {
   return std::find(kVoiced.begin(), kVoiced.end(), phone) != kVoiced.end();
 }
 
+// The unstressed final vowels of the rules: "@", "u2", "i2", perhaps behind the mark that ends
+// the stress's lengthening.
+bool IsReducedFinalVowel(std::string_view phone) {
+  if (!phone.empty() && static_cast<unsigned char>(phone.front()) == 168) phone.remove_prefix(1);
+  return phone == "@" || phone == "u2" || phone == "i2";
+}
+
+bool IsFullVowel(std::string_view phone) {
+  static constexpr std::array<std::string_view, 12> kVowels = {"a", "e", "eh", "i", "o", "oh", "u",
+                                                               "an", "en", "in", "on", "un"};
+  return std::find(kVowels.begin(), kVowels.end(), phone) != kVowels.end();
+}
+
 }  // namespace
+
+// After the stress, as a Brazilian says it: an "i" or "u" right before the reduced final vowel
+// is its glide ("horário", "série", "árdua": one syllable, not two); an open e or o is closed
+// ("nível", "fácil"); and the lengthening of the stressed syllable ends at the next vowel, so
+// the syllables after it are short ("ônibus", "página").
+void ReduceAfterStress(PhoneList& phones, size_t wordStart) {
+  bool afterStress = false, shortened = false;
+  for (size_t k = wordStart; k < phones.size(); ++k) {
+    std::string& phone = phones[k];
+    if (!phone.empty() && phone.front() == '>') {
+      afterStress = true;
+      continue;
+    }
+    if (!afterStress || phone.empty()) continue;
+    if (static_cast<unsigned char>(phone.front()) == 168) {
+      shortened = true;
+      continue;
+    }
+    if (k + 1 < phones.size() && (phone == "i" || phone == "u") && IsReducedFinalVowel(phones[k + 1])) {
+      phone = phone == "i" ? "y" : "w";
+      continue;
+    }
+    if (phone == "eh") phone = "e";
+    if (phone == "oh") phone = "o";
+    if (!shortened && IsFullVowel(phone)) {
+      phone.insert(phone.begin(), static_cast<char>(168));
+      shortened = true;
+    }
+  }
+}
 
 // A word-final "r2" or "s2" is voiced before a word whose first phone is a vowel or a glide,
 // and a final "s2" also before a voiced consonant ("dois mil", "os dados"). The first phone
@@ -387,7 +430,9 @@ PhoneList BuildPhoneList(const std::vector<std::string>& contoured) {
     } else {
       FindException(token);
       const int stress = IsUnstressedWord(token) ? 0 : FindStressedLetter(token);
+      const size_t wordStart = phones.size();
       WordToPhones(token, stress, phones);
+      ReduceAfterStress(phones, wordStart);
     }
   }
   phones.push_back("__");

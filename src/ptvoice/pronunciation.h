@@ -27,6 +27,10 @@ bool IsUnstressedWord(std::string_view word);
 int FindStressedLetter(std::string_view word);
 void WordToPhones(std::string_view word, int stress, PhoneList& phones);
 void PunctuationPhone(char mark, PhoneList& phones);
+// From wordStart on (one word's phones), after the stressed phone: an "i" or "u" before the
+// reduced final vowel becomes its glide "y" or "w", "eh" and "oh" become "e" and "o", and the
+// first full vowel is marked to end the stress's lengthening.
+void ReduceAfterStress(PhoneList& phones, size_t wordStart);
 void JoinWordBoundaries(PhoneList& phones);
 // Contoured tokens ("557|word") to phone lines: a header per token, the phones of each word
 // with the stressed one marked by ">", an empty line after each word, pauses for marks.

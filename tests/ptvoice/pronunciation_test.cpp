@@ -143,7 +143,8 @@ TEST_F(PronunciationTest, BuildPhoneListGivesHeadersPausesAndWordEnds) {
   EXPECT_EQ(Joined(phones),
             ";555| / __ /  / "
             ";575|os / o / z /  / "                  // "s2" voiced before the vowel of amigos
-            ";575|amigos / a / m / >i / g / o / z /  / "  // and before the voiced m of mar
+            ";575|amigos / a / m / >i / g / \xA8o / z /  / "  // and before the voiced m of mar; the
+                                                               // stress's lengthening ends at the o
             ";559|mar / m / >a / r2 /  / "            // before a pause: unchanged
             ";555|, / _, / "
             ";562|amar / a / m / >a / r2 /  / "

@@ -132,7 +132,16 @@ TEST_F(VoiceDataTest, RulesGiveThePhonesOfBrazilianPortuguese) {
       {"mundo", "m >un d ¨u2"},
       {"fim", "f >in"},
       {"bom", "b >on"},
-      {"falam", "f >a l an wn"},
+      {"falam", "f >a l ¨an wn"},  // an unstressed final -am is not lengthened
+      {"homem", ">o m ¨en"},
+      {"horário", "o r >a r y ¨u2"},  // after the stress, i and u before the final vowel are glides
+      {"série", "s >eh r y ¨i2"},
+      {"árdua", ">a r d w ¨@"},
+      {"nível", "n >i v ¨e w"},     // an open e or o after the stress is closed
+      {"ônibus", ">o n ¨i b u s2"},  // the stress's lengthening ends at the next vowel
+      {"página", "p >a j ¨i n ¨@"},
+      {"rio", "rr >i ¨u2"},  // a stressed i stays a vowel
+      {"saída", "s a >i d ¨@"},
       {"também", "t an m b >en"},
       {"mãe", "m >an yn"},
       {"pão", "p >an wn"},
@@ -145,7 +154,7 @@ TEST_F(VoiceDataTest, RulesGiveThePhonesOfBrazilianPortuguese) {
       {"papel", "p a p >eh w"},
       {"exame", "e z >a m ¨i2"},
       {"texto", "t >e s2 t ¨u2"},
-      {"táxis", "t >a k s i s2"},
+      {"táxis", "t >a k s ¨i s2"},
       {"cinqüenta", "s in k w >en t ¨@"},
       {"você", "v o s >e"},
       {"avó", "a v >oh"},

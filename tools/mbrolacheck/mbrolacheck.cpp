@@ -1,9 +1,12 @@
 // mbrolacheck: our renderer against eSpeak NG on the same sentences.
 //
 //   cmake --build build --target mbrolacheck
-//   build/bin/mbrolacheck [--wav DIR] [--flat] SENTENCE...        (UTF-8)
-//   build/bin/mbrolacheck voices [--wav DIR] [--voice DIR] [SENTENCE...]
+//   build/bin/mbrolacheck [--wav DIR] [--flat] [--lines] SENTENCE...        (UTF-8)
+//   build/bin/mbrolacheck voices [--wav DIR] [--voice DIR] [--by-phone] [SENTENCE...]
 //
+// --lines prints the phone lines made from eSpeak NG's phonemes. --by-phone (voices) ends with
+// the Portuguese voice's mel-cepstral distance by phone: the mean over the frames of the
+// warping path that lie in that phone, to find the units that sound least like the reference.
 // --voice DIR takes the Portuguese voice's database and resource files from DIR instead of the
 // build's share/kalimo/orevatts/ (to measure another version of the voice).
 //
@@ -193,6 +196,8 @@ double Distance(const Frame& a, const Frame& b) {
   return 10 / std::log(10.0) * std::sqrt(2 * sum);
 }
 
+std::vector<std::pair<size_t, double>> lastPath;  // (frame of the second, distance) along the path
+
 // Mean distance along the best warping path, over pairs where both frames are audible.
 double WarpedDistance(const std::vector<Frame>& a, const std::vector<Frame>& b) {
   const size_t n = a.size(), m = b.size();
@@ -216,9 +221,11 @@ double WarpedDistance(const std::vector<Frame>& a, const std::vector<Frame>& b) 
   threshold /= 1000;  // 30 dB under the loudest frame
   double sum = 0;
   int count = 0;
+  lastPath.clear();
   for (size_t i = n - 1, j = m - 1;;) {
     if (a[i].energy > threshold && b[j].energy > threshold) {
       sum += Distance(a[i], b[j]);
+      lastPath.push_back({j, Distance(a[i], b[j])});
       ++count;
     }
     const char step = from[i * m + j];
@@ -335,6 +342,7 @@ std::vector<int16_t> ReadWave16(const std::string& path) {
 struct PlacedPhone {
   double start = 0, end = 0;  // ms
   bool stressed = false;      // its line carries the stressed syllable's pitch target
+  std::string name;
 };
 
 std::vector<PlacedPhone> PlacedPhones(const std::string& text) {
@@ -349,7 +357,7 @@ std::vector<PlacedPhone> PlacedPhones(const std::string& text) {
     int percent = -1;
     char name[16] = {};
     if (std::sscanf(line.c_str(), "%15s %lf %d", name, &duration, &percent) < 2) continue;
-    phones.push_back({ms, ms + duration, percent == 80});
+    phones.push_back({ms, ms + duration, percent == 80, name});
     ms += duration;
   }
   return phones;
@@ -481,7 +489,10 @@ bool IsQuestion(const std::string& sentence) {
   return last != std::string::npos && sentence[last] == '?';
 }
 
-int Voices(std::vector<std::string> sentences, const std::string& wavDir) {
+// byPhone, when given, gathers the Portuguese voice's distance along the warping path by the
+// phone its frame lies in: (sum, frames).
+int Voices(std::vector<std::string> sentences, const std::string& wavDir,
+           std::map<std::string, std::pair<double, int>>* byPhone) {
   if (sentences.empty()) {
     sentences = kSearchResults;
     sentences.insert(sentences.end(), kDialogueQuestions.begin(), kDialogueQuestions.end());
@@ -512,7 +523,20 @@ int Voices(std::vector<std::string> sentences, const std::string& wavDir) {
     for (float v : Resample(std::vector<short>(reference.begin(), reference.end()), kRate, kOwnVoiceRate)) {
       narrow.push_back(static_cast<short>(std::clamp(v, -32768.0f, 32767.0f)));
     }
-    const Measured p = Measure(reference, portuguese), o = Measure(Resample(narrow, kOwnVoiceRate), own);
+    const Measured p = Measure(reference, portuguese);
+    if (byPhone) {
+      for (const auto& [frame, d] : lastPath) {
+        const double ms = frame * 10.0 + 12.5;  // the middle of the frame (25 ms, every 10 ms)
+        for (size_t k = 0; k < phones.size(); ++k) {
+          if (ms >= phones[k].start && ms < phones[k].end) {
+            (*byPhone)[phones[k].name].first += d;
+            ++(*byPhone)[phones[k].name].second;
+            break;
+          }
+        }
+      }
+    }
+    const Measured o = Measure(Resample(narrow, kOwnVoiceRate), own);
     sums[0] += p.mcd;
     sums[1] += o.mcd;
     const double espeakSeconds = SoundingSeconds(reference);
@@ -552,6 +576,10 @@ int Voices(std::vector<std::string> sentences, const std::string& wavDir) {
                 "20%% at the last stressed syllable, %d of %d statements not falling at the end, %d bad joins\n",
                 longer, number, flatQuestions, questions, risingStatements, number - questions, badJoins);
   }
+  if (byPhone) {
+    std::printf("%-5s %7s %7s\n", "phone", "frames", "MCD dB");
+    for (const auto& [name, sum] : *byPhone) std::printf("%-5s %7d %7.2f\n", name.c_str(), sum.second, sum.first / sum.second);
+  }
   if (!scratch.empty()) std::remove(scratch.c_str());
   diphone::DiphoneDone();
   espeak_Terminate();
@@ -564,10 +592,16 @@ int main(int argc, char** argv) {
   std::string wavDir;
   std::vector<std::string> sentences;
   bool flatReference = false;  // the reference read with the database's own settings
+  bool showLines = false;      // print the lines made from eSpeak NG's phonemes
+  bool byPhone = false;        // voices: the distance by the phone of the Portuguese voice
   const bool voices = argc > 1 && std::string(argv[1]) == "voices";
   for (int i = voices ? 2 : 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--flat") {
       flatReference = true;
+    } else if (std::string(argv[i]) == "--lines") {
+      showLines = true;
+    } else if (std::string(argv[i]) == "--by-phone") {
+      byPhone = true;
     } else if (std::string(argv[i]) == "--voice" && i + 1 < argc) {
       voiceDir = std::string(argv[++i]) + "/";
     } else if (std::string(argv[i]) == "--wav" && i + 1 < argc) {
@@ -583,7 +617,8 @@ int main(int argc, char** argv) {
   }
   espeak_SetSynthCallback(Collect);
   espeakRate = voiceRate;
-  if (voices) return Voices(sentences, wavDir);
+  std::map<std::string, std::pair<double, int>> distances;
+  if (voices) return Voices(sentences, wavDir, byPhone ? &distances : nullptr);
   std::string database = std::string(KALIMO_CHECK_DATA) + "/orevatts/br4";
   if (init_MBR(database.data()) < 0) {
     std::fprintf(stderr, "mbrolacheck: cannot open %s\n", database.c_str());
@@ -659,6 +694,9 @@ int main(int argc, char** argv) {
         lines.push_back(line);
         ms += part;
       }
+    }
+    if (showLines) {
+      for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
     }
     reset_MBR();
     for (const std::string& line : lines) {

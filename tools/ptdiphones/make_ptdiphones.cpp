@@ -200,8 +200,10 @@ bool Syllabic(Kind kind) { return kind == Kind::kVowel || kind == Kind::kReduced
 // The diphone in a carrier word: a stressed syllable before it, an open one after it (a
 // reduced vowel comes after the stressed syllable, as at the end of a word). The second
 // carrier uses another consonant, for the few the voice changes in the first. Nothing for a
-// pair the voice never says (a nasal glide after anything but its vowel).
-std::optional<Carrier> MakeCarrier(const PhoneSpec& x, const PhoneSpec& y, bool second) {
+// pair the voice never says (a nasal glide after anything but its vowel). With syllableBreak,
+// a syllable break stands between the two phones: a reduced vowel after a vowel is otherwise
+// joined to it into one diphthong ("iU" of "rio"), and the hiatus is what the voice needs.
+std::optional<Carrier> MakeCarrier(const PhoneSpec& x, const PhoneSpec& y, bool second, bool syllableBreak = false) {
   const char* c = second ? "p" : "t";
   Carrier k;
   if (x.kind == Kind::kPause) {
@@ -259,6 +261,7 @@ std::optional<Carrier> MakeCarrier(const PhoneSpec& x, const PhoneSpec& y, bool 
     k.boundary = k.end = {xLast, 1.0};
     return k;
   }
+  if (syllableBreak) k.text += "-";
   const size_t yi = k.Say(y.espeak);
   k.boundary = {yi, 0};
   k.end = {yi, 0.5};
@@ -337,7 +340,11 @@ int main(int argc, char** argv) {
   }
   espeak_SetSynthCallback(Collect);
   espeak_SetParameter(espeakRATE, 150, 0);
-  espeak_SetParameter(espeakPITCH, 55, 0);
+  // At the bottom of the Portuguese voice's range (about 83 Hz): the renderer then only ever
+  // raises the pitch, where its windows overlap, and the diphones keep the timbre they have
+  // in eSpeak NG's own low voice. Recorded higher, every sentence measured further from
+  // eSpeak NG (mbrolacheck voices: 11.9 dB at 101 Hz, 11.3 dB at 94 Hz, 10.9 dB here).
+  espeak_SetParameter(espeakPITCH, 44, 0);
   espeak_SetParameter(espeakRANGE, 0, 0);  // flat pitch: every diphone at the same period
 
   // The voice's period, from a long open vowel.
@@ -368,7 +375,8 @@ int main(int argc, char** argv) {
       } else {
         const std::optional<Carrier> first = MakeCarrier(x, y, false);
         if (!first) continue;  // never said
-        if (!CutDiphone(*first, period, cut) && !CutDiphone(*MakeCarrier(x, y, true), period, cut)) {
+        if (!CutDiphone(*first, period, cut) && !CutDiphone(*MakeCarrier(x, y, true), period, cut) &&
+            !CutDiphone(*MakeCarrier(x, y, false, true), period, cut)) {
           missing.push_back(std::string(x.name) + "-" + y.name);
           continue;
         }
