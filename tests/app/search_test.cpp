@@ -584,6 +584,31 @@ TEST_F(SecureSearchTest, VerifiedServerGivesResults) {
   EXPECT_EQ(BeepsPlayed(), 2);
 }
 
+// A server that takes the connection and never answers the handshake: the handshake waits as
+// the connect does, left with Esc or after the idle limit, the waiting sound heard meanwhile.
+TEST_F(SecureSearchTest, AHandshakeThatIsNeverAnsweredIsLeftWithEscOrAfterTheLimit) {
+  const std::vector<uint8_t> tick(speech::WaitingSound + 44, speech::WaitingSound + sizeof speech::WaitingSound);
+  testserver::LocalServer server;  // plain, and silent: it sends nothing at all
+  testserver::Answer silent;
+  silent.sendBeforeReading = true;
+  silent.holdOpenMilliseconds = 30000;
+  server.Queue(silent);
+  server.Queue(silent);
+  UseServer("localhost", server.Port(), "SEGURO=S\n[KALIMO]\nTIMEOUT_REDE=1\n");
+
+  console::ClrScr();
+  platform::CaptureClear();
+  ExpectEscGivesTheWaitUp("handshake");
+  EXPECT_GE(CountOccurrences(platform::CapturedBytes(), tick), 1);
+  EXPECT_FALSE(ScreenShows("certificado"));
+
+  platform::CaptureClear();
+  ExpectTheIdleLimitEndsTheWait("handshake");
+  EXPECT_GE(CountOccurrences(platform::CapturedBytes(), tick), 3);
+  EXPECT_NE(ReadLog().find("Google: connection failed: no TLS handshake in 5 s from localhost"), std::string::npos)
+      << ReadLog();
+}
+
 TEST_F(SecureSearchTest, ServerThatFailsTheChecksGivesNothing) {
   const struct {
     const char* name;
