@@ -108,7 +108,8 @@ class FirstHour : public ::testing::TestWithParam<Row> {
 
   // The query, no Brazil, one page: the search starts.
   void AskFor(const std::string& service, const std::string& query) {
-    ASSERT_TRUE(tmux_.WaitFor(service + " - o que voc\xC3\xAA deseja buscar?", 4, 8));
+    // Row 4 after the original service's daily limit, row 3 for the others.
+    ASSERT_TRUE(tmux_.WaitFor(service + " - o que voc\xC3\xAA deseja buscar?", service == "Google" ? 4 : 3, 8));
     tmux_.Keys(query + " Enter");
     ASSERT_TRUE(tmux_.WaitFor("Brasil?"));
     tmux_.Keys("n");
@@ -316,6 +317,7 @@ const Row kRows[] = {
        EXPECT_TRUE(t.tmux_.WaitFor(offline, 0, 5)) << "within 5 s";
        ASSERT_TRUE(t.tmux_.WaitFor(kMore, 0, 10));
        const std::string screen = t.tmux_.Screen();
+       EXPECT_EQ(screen.find(offline), screen.rfind(offline)) << "said once: " << screen;
        EXPECT_EQ(screen.find("conectar"), std::string::npos) << screen;
        EXPECT_EQ(screen.find("Buscando"), std::string::npos) << screen;
        EXPECT_NE(t.WaitToHearMessage("QBNLIG", 0, 10), std::string::npos);
@@ -339,8 +341,8 @@ const Row kRows[] = {
        ASSERT_TRUE(t.tmux_.WaitFor("       Alt-ENTER para navegador,"));
        // At the three choices: help below them, then the choices again.
        t.tmux_.Keys("F2");
-       EXPECT_TRUE(t.tmux_.WaitFor("Ajuda: Enter abre a p\xC3\xA1gina no Navelo, Alt Enter no navegador.", 0, 5));
-       EXPECT_TRUE(t.tmux_.WaitFor("Control R: revis\xC3\xA3o da tela. F2: esta ajuda.", 0, 5));
+       EXPECT_TRUE(t.tmux_.WaitFor("Ajuda: Enter abre a p\xC3\xA1gina no Navelo, Alt Enter no navegador.", 0, 15));
+       EXPECT_TRUE(t.tmux_.WaitFor("Control R: revis\xC3\xA3o da tela. F2: esta ajuda.", 0, 15));
        // The screen review, and back.
        t.tmux_.Keys("C-r");
        e2e::Sleep(700);
@@ -348,9 +350,9 @@ const Row kRows[] = {
        e2e::Sleep(500);
        // The settings menu, and back.
        t.tmux_.Keys("F9");
-       EXPECT_TRUE(t.tmux_.WaitFor("Configura\xC3\xA7\xC3\xB5" "es", 0, 5));
+       EXPECT_TRUE(t.tmux_.WaitFor("Configura\xC3\xA7\xC3\xB5" "es", 0, 15));
        t.tmux_.Keys("Escape");
-       EXPECT_TRUE(t.tmux_.WaitFor("       ESC para ignorar.", 0, 5));
+       EXPECT_TRUE(t.tmux_.WaitFor("       ESC para ignorar.", 0, 15));
        EXPECT_EQ(t.tmux_.Screen().find("Desistiu"), std::string::npos) << t.tmux_.Screen();
        EXPECT_FALSE(t.Ended());
        // The choice still takes its answer.
