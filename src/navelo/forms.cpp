@@ -114,10 +114,15 @@ std::string SpokenField(const Field& field) {
   spoken += FieldKindName(field);
   switch (field.kind) {
     case FieldKind::kText:
-    case FieldKind::kTextArea: spoken += field.text.empty() ? ", vazio" : ", " + field.text; break;
+    case FieldKind::kTextArea:
+      spoken += ", " + (field.text.empty() ? ui::GetMessageText(ui::MessageKey::QBNVFVAZ) : field.text);
+      break;
     case FieldKind::kPassword:
-      spoken += field.text.empty() ? ", vazio"
-                                   : ", " + std::to_string(field.text.size()) + (field.text.size() == 1 ? " caractere" : " caracteres");
+      spoken += ", " + (field.text.empty() ? ui::GetMessageText(ui::MessageKey::QBNVFVAZ)
+                                           : ui::FillSentence(field.text.size() == 1 ? ui::MessageKey::QBNVFCAR
+                                                                                     : ui::MessageKey::QBNVFCRS,
+                                                              {ui::Blank{std::to_string(field.text.size())}})
+                                                 .text);
       break;
     case FieldKind::kSelect:
       if (field.selected >= 0 && static_cast<size_t>(field.selected) < field.options.size()) {
@@ -126,7 +131,7 @@ std::string SpokenField(const Field& field) {
       break;
     default: break;
   }
-  if (field.disabled) spoken += ", indispon\xedvel";
+  if (field.disabled) spoken += ", " + ui::GetMessageText(ui::MessageKey::QBNVFIND);
   return spoken;
 }
 
