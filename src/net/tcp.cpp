@@ -155,14 +155,15 @@ bool TcpReaderReadyWait(TcpReader* reader) {
   // A rejected poll counts as ready so the receive that follows reports the failure.
   const platform::PollResult result = platform::SocketPollReadable(reader->socket, State.pollTimeout);
   console::KeyPressed();  // keeps the console's messages flowing; the answer is not wanted
-  return result != platform::PollResult::kTimeout;
+  return result != platform::PollResult::kTimeout && (!TlsBoundTo(reader->socket) || TlsReadable());
 }
 
 bool TcpReaderReadyWithin(TcpReader* reader, int milliseconds) {
   if (reader == nullptr) return false;
   if (reader->position < reader->filled) return true;
   if (TlsBoundTo(reader->socket) && TlsPending()) return true;
-  return platform::SocketPollReadable(reader->socket, milliseconds * 1000L) != platform::PollResult::kTimeout;
+  return platform::SocketPollReadable(reader->socket, milliseconds * 1000L) != platform::PollResult::kTimeout &&
+         (!TlsBoundTo(reader->socket) || TlsReadable());
 }
 
 bool TcpReaderFill(TcpReader* reader) {

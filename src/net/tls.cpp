@@ -152,6 +152,15 @@ bool TlsPending() {
   return platform::TlsSessionPending(Binding.session) != 0;
 }
 
+bool TlsReadable() {
+  if (!Binding.active || !TlsLoad()) return true;
+  char byte = 0;
+  const int peeked = platform::TlsSessionPeek(Binding.session, &byte, 1);
+  if (peeked > 0) return true;
+  const int error = platform::TlsSessionError(Binding.session, peeked);
+  return error != platform::kTlsErrorWantRead && error != platform::kTlsErrorWantWrite;
+}
+
 void TlsClose() {
   if (Binding.session != nullptr) {
     platform::TlsSessionShutdown(Binding.session);

@@ -26,6 +26,10 @@ int TlsSend(const void* data, int length);
 int TlsReceive(void* buffer, int size);
 // True when the session holds decrypted bytes not read yet.
 bool TlsPending();
+// True when a receive would not wait: decrypted bytes are there, or the session has ended or
+// failed (the receive then tells it). False while the record that came is still incomplete, so
+// that a server that stalls inside a record is waited for as a silent one is.
+bool TlsReadable();
 // Ends and frees the session and clears the binding.
 void TlsClose();
 

@@ -609,6 +609,22 @@ TEST_F(SecureSearchTest, AHandshakeThatIsNeverAnsweredIsLeftWithEscOrAfterTheLim
       << ReadLog();
 }
 
+// A verified server that sends the start of a record and no more: the answer's wait is the
+// same as for a silent server, left with Esc or after the idle limit.
+TEST_F(SecureSearchTest, ARecordCutShortIsWaitedForAsASilentServer) {
+  testserver::LocalServer server(&Certificates().localhost);
+  testserver::Answer cut;
+  cut.bytes = std::string("\x17\x03\x03\x01\x00", 5) + std::string(20, 'x');  // 256 bytes announced, 20 sent
+  cut.besideTheSession = true;
+  cut.holdOpenMilliseconds = 30000;
+  server.Queue(cut);
+  server.Queue(cut);
+  UseServer("localhost", server.Port(), "SEGURO=S\n[KALIMO]\nTIMEOUT_REDE=1\n");
+  console::ClrScr();
+  ExpectEscGivesTheWaitUp("record cut short");
+  ExpectTheIdleLimitEndsTheWait("record cut short");
+}
+
 TEST_F(SecureSearchTest, ServerThatFailsTheChecksGivesNothing) {
   const struct {
     const char* name;
