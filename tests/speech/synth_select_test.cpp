@@ -9,6 +9,7 @@
 #include "console/keyboard.h"
 #include "platform/backend.h"
 #include "platform/headless_backend.h"
+#include "speech/state.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ class FakeEngine : public speech::engines::SpeechEngine {
 
 TEST(SynthSelectTest, AnEngineThatGoesOnSpeakingIsStoppedOrClosedAtTheLimit) {
   platform::UseHeadlessBackend();
+  const int typeBefore = speech::SynthType;  // the other tests of this program start from it
   const struct {
     const char* name;
     Chatter chatter;
@@ -69,6 +71,7 @@ TEST(SynthSelectTest, AnEngineThatGoesOnSpeakingIsStoppedOrClosedAtTheLimit) {
     speech::SynthClose();
   }
   EXPECT_FALSE(speech::SynthTakeEngine(nullptr, speech::kEspeakType, 200)) << "an engine that did not open";
+  speech::SynthType = typeBefore;
 }
 
 }  // namespace
