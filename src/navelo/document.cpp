@@ -128,6 +128,7 @@ void ToConsoleText(Document& document) {
   if (!document.namesOnConsole) {
     document.title = platform::Utf8ToCp1252(PageTitle(document));
     for (Link& link : document.links) link.text = platform::Utf8ToCp1252(link.text);
+    StructureToConsoleText(document.structure);
     document.namesOnConsole = true;
   }
   if (!document.rowsOnConsole) {

@@ -38,4 +38,23 @@ void ActivateField(int field);
 // Space on a field: ticks a checkbox or chooses a radio button; false when it is of another kind.
 bool ToggleField(int field);
 
+// Browse mode's quick keys over the page's structure (reader_browse.cpp).
+// A new page: nothing entered yet, the reader's first row taken as where it stands.
+void ResetBrowse();
+// After a move: what the move entered or left is shown on the status row and the braille
+// display, and said before the next text (TakeAnnouncement).
+void NoteRegionChange();
+std::string TakeAnnouncement();
+void NextHeadingOfLevel(int level, bool forward);
+void NextList(bool forward);
+void NextListItem(bool forward);
+void NextLandmark(bool forward);
+void NextQuote(bool forward);
+void NextTable(bool forward);
+void NextTextAfterLinks(bool forward);
+void NextImage(bool forward);
+// The cell keys: a step of rows and columns, or the table's first or last cell.
+void MoveInTable(int rows, int columns);
+void TableEdgeCell(bool last);
+
 }  // namespace navelo::internal

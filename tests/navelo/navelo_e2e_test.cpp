@@ -134,6 +134,41 @@ TEST_F(NaveloEndToEnd, ALocalPageIsShownAndReadALinkFollowedAndLeftAgain) {
   ExpectEndedCleanly();
 }
 
+// A timetable read cell by cell with Ctrl+Alt and the arrows, as a terminal sends them: each
+// move says the cell with the header of the column or row it came into.
+TEST_F(NaveloEndToEnd, ATimetableIsReadCellByCellWithItsHeaders) {
+  std::ofstream(root_ + "/paginas/horarios.html")
+      << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Hor\xC3\xA1rios</title></head><body>"
+         "<h1>Hor\xC3\xA1rios</h1><table><tr><th>Linha</th><th>Sa\xC3\xAD" "da</th><th>Pre\xC3\xA7o</th></tr>"
+         "<tr><th>101</th><td>08:00</td><td>R$ 5,50</td></tr><tr><th>202</th><td>09:00</td><td>R$ 6,00</td></tr>"
+         "</table><p>Fim.</p></body></html>";
+  Start(Quote(NAVELO_PROGRAM) + " --whole-page " + Quote(root_ + "/paginas/horarios.html"));
+  ASSERT_TRUE(tmux_.WaitFor(" Hor\xC3\xA1rios", 1, 10));
+  size_t at = WaitToHear("Hor\xE1rios", 0);
+  ASSERT_NE(at, std::string::npos);
+  tmux_.Keys("C-Home");
+  ASSERT_TRUE(tmux_.WaitFor("linha 1 de", 25, 10));
+  tmux_.Keys("t");
+  ASSERT_TRUE(tmux_.WaitFor(" tabela com 3 linhas e 3 colunas", 25, 10));
+  for (const char* said : {"tabela com 3 linhas e 3 colunas. Linha"}) at = WaitToHear(said, at);
+  ASSERT_NE(at, std::string::npos);
+  const struct {
+    const char* keys;
+    const char* said;  // Windows-1252, as the voices speak it
+  } moves[] = {
+      {"C-M-Down", "101"}, {"C-M-Right", "Sa\xed" "da: 08:00"}, {"C-M-Right", "Pre\xe7o: R$ 5,50"},
+      {"C-M-Down", "202: R$ 6,00"}, {"C-M-Down", "borda da tabela"}, {"C-M-Home", "Linha"},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.keys);
+    tmux_.Keys(move.keys);
+    at = WaitToHear(move.said, at);
+    ASSERT_NE(at, std::string::npos);
+  }
+  tmux_.Keys("Escape");
+  ExpectEndedCleanly();
+}
+
 TEST_F(NaveloEndToEnd, TavirelsEnterStartsTheNaveloBesideItAndComesBackToTheMenu) {
   // The result's page on a web server (a result's address must be a web address to be opened).
   fs::create_directories(root_ + "/sitio");

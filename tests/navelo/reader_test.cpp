@@ -82,9 +82,9 @@ const Strings kArrival = {"In\xed" "cio",
                           "Gatos",
                           "Primeiro par\xe1grafo com a segunda e uma que falta.",
                           "Ra\xe7" "as",
-                          "Siam\xeas",
+                          "lista com 2 itens. Siam\xeas",
                           "Persa",
-                          "Veja o manual."};
+                          "fora da lista. Veja o manual."};
 
 TEST_F(ReaderTest, ArrivalShowsThePageSaysItsTitleAndReadsToTheEnd) {
   Strings rows;
@@ -95,7 +95,8 @@ TEST_F(ReaderTest, ArrivalShowsThePageSaysItsTitleAndReadsToTheEnd) {
   EXPECT_EQ(Read("inicio.html"), kArrival);
   EXPECT_EQ(rows, (Strings{" In\xed" "cio", "Gatos", "", "Primeiro par\xe1grafo com a segunda e uma que falta.", "",
                            "Ra\xe7" "as", "", "\x95 Siam\xeas", "\x95 Persa", "", "Veja o manual.", "",
-                           " 100%  linha 10 de 10  t\xedtulos: 2  links: 3  p\xe1gina inteira  F1 ajuda"}));
+                           " fora da lista   100%  linha 10 de 10  t\xedtulos: 2  links: 3  p\xe1gina inteira  F1"}))
+      << "what the last move left is on the status row";
   EXPECT_EQ(platform::HeadlessBackground(1, 1), 1) << "the title row in its own colours";
 }
 
@@ -116,7 +117,7 @@ TEST_F(ReaderTest, LineAndParagraphKeysMoveAndSpeak) {
       {"to the end and a page up", [] { Press(vk::kEnd, kCtrl); Press(vk::kPrior); }, {"Veja o manual.", "Gatos"}, 0},
       {"a list item without its bullet", [] { Home(); for (int i = 0; i < 7; ++i) Press(vk::kDown); },
        {"Gatos", "em branco", "Primeiro par\xe1grafo com a segunda e uma que falta.", "em branco", "Ra\xe7" "as",
-        "em branco", "Siam\xeas", "Persa"}, 7},
+        "em branco", "lista com 2 itens. Siam\xeas", "Persa"}, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +192,7 @@ TEST_F(ReaderTest, LinksAreFollowedAndTheHistoryGoesBackAndForward) {
                            "Terceira", "Terceira", "Fim.",
                            "Segunda", "Texto da segunda. Terceira",
                            "In\xed" "cio", "Primeiro par\xe1grafo com a segunda e uma que falta.", "Ra\xe7" "as",
-                           "Siam\xeas", "Persa", "Veja o manual.",
+                           "lista com 2 itens. Siam\xeas", "Persa", "fora da lista. Veja o manual.",
                            "Segunda", "Texto da segunda. Terceira",
                            "In\xed" "cio", "Veja o manual.",
                            "N\xe3o h\xe1 p\xe1gina anterior."}));
@@ -272,7 +273,6 @@ TEST_F(ReaderTest, SearchFromTheEndOfThePageGoesRoundFromTheTop) {
 
 TEST_F(ReaderTest, HelpAndStatusRowsFitEightyColumns) {
   for (const std::string& line : navelo::HelpLines()) EXPECT_LE(line.size(), 80u) << line;
-  EXPECT_LE(navelo::HelpLines().size(), static_cast<size_t>(navelo::kTextRows));
   const std::string pdf = "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte "
                           "Control-Enter para abri-lo no navegador do computador.";
   const std::string word(100, 'x');
@@ -342,7 +342,9 @@ TEST_F(ReaderTest, HelpIsSpokenAndAnyKeyGoesBackToThePage) {
     Then([&] { helpRow = PageRow(2); platform::HeadlessType("\x1b"); });  // taken by the help, not the reader
   });
   EXPECT_EQ(said, navelo::HelpLines());
-  EXPECT_EQ(helpRow, "Teclas do Navelo.");
+  // More lines than rows: the rows scrolled so that the last one said is at the bottom.
+  ASSERT_GT(navelo::HelpLines().size(), static_cast<size_t>(navelo::kTextRows));
+  EXPECT_EQ(helpRow, navelo::HelpLines()[navelo::HelpLines().size() - navelo::kTextRows]);
   EXPECT_EQ(PageRow(2), "Gatos");
 }
 
@@ -405,7 +407,7 @@ TEST_F(ReaderTest, ThePageOpensAtItsArticleAndAKeyReadsTheWholePage) {
   const auto end = std::find(said.begin(), said.end(), "Fim do artigo.");
   ASSERT_NE(end, said.end());
   EXPECT_EQ(*(end + 1), "P\xe1gina inteira.");
-  EXPECT_EQ(*(end + 2), "Menu");
+  EXPECT_EQ(*(end + 2), "fora de principal, navega\xe7\xe3o, lista com 1 item. Menu") << "the top is in other regions";
   EXPECT_EQ(*(end + 3), "S\xf3 o artigo.");
   EXPECT_EQ(*(end + 4), "em branco") << "Up from the article's start reaches what is above";
   EXPECT_NE(statusArticle.find("  artigo  "), std::string::npos) << statusArticle;
