@@ -75,13 +75,29 @@ console::KeyEvent ShowResult(const ResultList& results, int c) {
   ReadSummary(summary, rows);
   speech::PlayBeep();  // after the reading (a key ends it), the keys typed meanwhile dropped
   console::WriteLn();
-  console::TextBackground(4);
-  SayMessage(MessageKey::QBAPENTW, 1);
-  SayMessage(console::CtrlEnterArrives() ? MessageKey::QBCTLENT : MessageKey::QBALTENT, 1);
-  SayMessage(MessageKey::QBESCIGN, 1);
-  console::TextBackground(0);
-  // An extended key's code is taken with it; left in the queue it would reach the menu as a letter.
-  return console::ReadKeyEvent();
+  for (;;) {
+    const int row = console::WhereY();
+    console::TextBackground(4);
+    SayMessage(MessageKey::QBAPENTW, 1);
+    SayMessage(console::CtrlEnterArrives() ? MessageKey::QBCTLENT : MessageKey::QBALTENT, 1);
+    SayMessage(MessageKey::QBESCIGN, 1);
+    console::TextBackground(0);
+    // An extended key's code is taken with it; left in the queue it would reach the menu as a
+    // letter. The environment's keys are no choice: they do their job and the choices come again.
+    const console::KeyEvent event = console::ReadKeyEvent();
+    speech::StopSpeech();
+    if (event.key != 0 || !AnswerEnvironmentKey(event.extended, row, Question::kResult)) return event;
+  }
+}
+
+// The environment's keys in the menu of titles: the review and the settings, after which the
+// menu is drawn again; help only said, so that the titles keep their rows.
+bool TitlesEnvironmentKey(const ui::Menu& titles, uint8_t extended) {
+  if (extended == code::kF2) {
+    SayHelp(Question::kTitles, false);
+    return true;
+  }
+  return AnswerEnvironmentKey(extended, titles.row, Question::kTitles);
 }
 
 }  // namespace
@@ -121,6 +137,7 @@ void BrowseResults(const std::string& query, const ResultList& results) {
 
     ui::Menu titles = ui::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
     for (int k = 1; k <= count; ++k) ui::MenuAddOption(titles, "", Title(results, k));
+    titles.otherKey = [&titles](uint8_t extended) { return TitlesEnvironmentKey(titles, extended); };
     const int c = ui::MenuSelect(titles, 1);
     if (c == 0) return;
 

@@ -44,48 +44,48 @@ std::string_view HostOf(SearchService service) {
   return HostOf(address);
 }
 
-// A sentence that names the service: written with its name, said with its spoken form.
-void SayNaming(SearchService service, std::string_view before, std::string_view after) {
+// A sentence of the catalogue whose first blank is the service: written with its name, said
+// with its spoken form.
+void SayNaming(SearchService service, MessageKey key, std::string_view rest = {}) {
   const settings::SearchServiceInfo& info = settings::ServiceInfo(service);
-  SaySentence(std::string(before) + std::string(info.name) + std::string(after),
-              std::string(before) + std::string(info.spoken) + std::string(after), 1);
+  SayFilled(key, {Blank{info.name, info.spoken}, Blank{rest}}, 1);
 }
 
-std::string_view FailureReason(ConnectFailure failure) {
+MessageKey FailureReason(ConnectFailure failure) {
   switch (failure) {
     case ConnectFailure::kNoNetwork:
-      return "sem conex\xE3o com a internet.";
+      return MessageKey::QBMOTNET;
     case ConnectFailure::kNoAnswer:
-      return "o servidor n\xE3o respondeu.";
+      break;
     case ConnectFailure::kCertificate:
-      return "o certificado do servidor n\xE3o \xE9 v\xE1lido.";
+      return MessageKey::QBMOTCER;
     case ConnectFailure::kNotHttps:
-      return "o servidor n\xE3o oferece conex\xE3o segura (https) nesse endere\xE7o.";
+      return MessageKey::QBMOTHTS;
     case ConnectFailure::kBadAddress:
-      return "o endere\xE7o nas configura\xE7\xF5" "es n\xE3o \xE9 um endere\xE7o da internet.";
+      return MessageKey::QBMOTEND;
   }
-  return "";
+  return MessageKey::QBMOTRES;
 }
 
 // How SearXNG names an engine's trouble, in Portuguese where a user would not understand it.
 std::string EngineReason(std::string_view reason) {
-  static constexpr std::pair<std::string_view, std::string_view> kReasons[] = {
-      {"timeout", "tempo esgotado"},
-      {"Suspended: access denied", "suspenso, acesso negado"},
-      {"Suspended: too many requests", "suspenso, pedidos demais"},
-      {"Suspended: CAPTCHA", "suspenso, CAPTCHA"},
-      {"Suspended: server API error", "suspenso, erro do servidor"},
-      {"HTTP error", "erro de HTTP"},
-      {"HTTP protocol error", "erro de HTTP"},
-      {"network error", "erro de rede"},
-      {"SSL error", "erro de conex\xE3o segura"},
-      {"unexpected crash", "falha inesperada"},
-      {"parsing error", "resposta ileg\xEDvel"},
-      {"too many requests", "pedidos demais"},
-      {"access denied", "acesso negado"},
+  static constexpr std::pair<std::string_view, MessageKey> kReasons[] = {
+      {"timeout", MessageKey::QBMTEMPO},
+      {"Suspended: access denied", MessageKey::QBMSUSAC},
+      {"Suspended: too many requests", MessageKey::QBMSUSPD},
+      {"Suspended: CAPTCHA", MessageKey::QBMSUSCA},
+      {"Suspended: server API error", MessageKey::QBMSUSER},
+      {"HTTP error", MessageKey::QBMHTTP},
+      {"HTTP protocol error", MessageKey::QBMHTTP},
+      {"network error", MessageKey::QBMREDE},
+      {"SSL error", MessageKey::QBMSSL},
+      {"unexpected crash", MessageKey::QBMFALHA},
+      {"parsing error", MessageKey::QBMILEG},
+      {"too many requests", MessageKey::QBMPEDID},
+      {"access denied", MessageKey::QBMACESS},
   };
   for (const auto& [english, portuguese] : kReasons) {
-    if (reason == english) return std::string(portuguese);
+    if (reason == english) return GetMessageText(portuguese);
   }
   return platform::Utf8ToCp1252(std::string(reason));
 }
@@ -192,8 +192,8 @@ void TellOutcome(SearchService service, const PageOutcome& outcome) {
     case PageVerdict::kCancelled:
       return;
     case PageVerdict::kUnreachable:
-      SayNaming(service, "N\xE3o consegui me conectar " + std::string(info.feminine ? "\xE0 " : "ao "),
-                ": " + std::string(FailureReason(outcome.failure)));
+      SayNaming(service, info.feminine ? MessageKey::QBSEMCAA : MessageKey::QBSEMCAO,
+                GetMessageText(FailureReason(outcome.failure)));
       break;
     case PageVerdict::kRefused:
       SayMessage(ServiceMessageKey(MessageKey::QBRECUSA, service), 1);
@@ -215,11 +215,11 @@ void TellOutcome(SearchService service, const PageOutcome& outcome) {
           if (!list.empty()) list += "; ";
           list += platform::Utf8ToCp1252(engine) + ", " + EngineReason(reason);
         }
-        SayNaming(service, "O ", " n\xE3o conseguiu buscar: " + list + ".");
+        SayNaming(service, MessageKey::QBSXFALH, list);
         platform::LogLine(name + ": no results, unresponsive engines: " + list);
         return;
       }
-      SayNaming(service, "O ", " n\xE3o p\xF4" "de atender o pedido (erro " + std::to_string(outcome.status) + ").");
+      SayNaming(service, MessageKey::QBERRSRV, std::to_string(outcome.status));
       break;
   }
   platform::LogLine(name + ": " + outcome.cause);
@@ -245,7 +245,7 @@ SearchOutcome FetchResults(const std::string& query, int level, ResultList& resu
       }
     }
     // The previous one refused or could not be reached, as the user has just heard.
-    if (asked) SayNaming(service, settings::ServiceInfo(service).feminine ? "Buscando na " : "Buscando no ", ".");
+    if (asked) SayNaming(service, settings::ServiceInfo(service).feminine ? MessageKey::QBBUSCNA : MessageKey::QBBUSCNO);
     asked = true;
     bool refused = false;
     outcome = FetchServiceResults(service, query, level, results, &refused);

@@ -300,11 +300,26 @@ PageOutcome FetchOriginalPage(const SearchServer& server, const std::string& que
                                                                         : ConnectFailure::kNoAnswer,
                        "connection failed: " + failure.cause);
   }
-  if (server.secure && !net::TlsBindSession(sock, server.host)) {
-    // A server that fails the certificate checks is treated as unreachable: the query never
-    // goes out.
-    net::TcpClose(sock);
-    return Unreachable(ConnectFailure::kCertificate, "connection failed: TLS session refused for " + server.host);
+  if (server.secure) {
+    // The handshake waits as the connect did. A server that fails the certificate checks is
+    // treated as unreachable: the query never goes out.
+    const net::TlsBinding binding =
+        net::TlsBindSession(sock, server.host, net::TcpConnectWait{wait.cancelled, wait.waitingSound, idleSeconds});
+    if (binding != net::TlsBinding::kBound) net::TcpClose(sock);
+    switch (binding) {
+      case net::TlsBinding::kBound:
+        break;
+      case net::TlsBinding::kCancelled: {
+        PageOutcome cancelled;
+        cancelled.verdict = PageVerdict::kCancelled;
+        return cancelled;
+      }
+      case net::TlsBinding::kNoAnswer:
+        return Unreachable(ConnectFailure::kNoAnswer, "connection failed: no TLS handshake in " +
+                                                          std::to_string(idleSeconds) + " s from " + server.host);
+      case net::TlsBinding::kRefused:
+        return Unreachable(ConnectFailure::kCertificate, "connection failed: TLS session refused for " + server.host);
+    }
   }
   const std::string q = net::UrlEncode(platform::Cp1252ToUtf8(query));
   net::TcpSendLine(sock, "GET /uds/GwebSearch?callback=response&rsz=large&v=1.0&start=" + std::to_string(start) +

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/message_keys.h"
+#include "app/messages.h"
 #include "app/search.h"
 #include "app/search_pages.h"
 

@@ -44,23 +44,6 @@ void SayGreeting() {
 // F1 says the next word).
 constexpr uint8_t kHelpKey = console::keycode::kF2;
 
-enum class Question { kQuery, kBrazil, kLevel, kMore };
-
-// The help of a question, written below it and said: what the question wants, then the keys
-// every question has.
-void SayHelp(Question question) {
-  switch (question) {
-    case Question::kQuery:
-      SayMessage(MessageKey::QBAJUOQ, 1);
-      SayMessage(MessageKey::QBAJUED, 1);
-      break;
-    case Question::kBrazil: SayMessage(MessageKey::QBAJUBR, 1); break;
-    case Question::kLevel: SayMessage(MessageKey::QBAJUNI, 1); break;
-    case Question::kMore: SayMessage(MessageKey::QBAJUMB, 1); break;
-  }
-  // The screen review's key as it reaches the program: a terminal has Control R.
-  SayMessage(console::CtrlEnterArrives() ? MessageKey::QBAJUTJA : MessageKey::QBAJUTTE, 1);
-}
 
 // Once, at the user's first start, after the first question: which key gives help. Spoken
 // only, so that the screen keeps its rows; a key silences it. A mark beside the log remembers
@@ -71,6 +54,30 @@ void AnnounceHelpKeyOnce() {
   asked = true;
   if (platform::MakeStateMarkOnce(kHelpHeardMark)) SayMessage(MessageKey::QBAJUF2, -1);
 }
+
+}  // namespace
+
+// What the question wants, then the keys every question has.
+void SayHelp(Question question, bool written) {
+  const int lineEnds = written ? 1 : -1;
+  // The keys as they reach the program: a window has Control Enter, a terminal Alt Enter and
+  // Control R.
+  const bool window = console::CtrlEnterArrives();
+  switch (question) {
+    case Question::kQuery:
+      SayMessage(MessageKey::QBAJUOQ, lineEnds);
+      SayMessage(MessageKey::QBAJUED, lineEnds);
+      break;
+    case Question::kBrazil: SayMessage(MessageKey::QBAJUBR, lineEnds); break;
+    case Question::kLevel: SayMessage(MessageKey::QBAJUNI, lineEnds); break;
+    case Question::kMore: SayMessage(MessageKey::QBAJUMB, lineEnds); break;
+    case Question::kTitles: SayMessage(MessageKey::QBAJUTIT, lineEnds); break;
+    case Question::kResult: SayMessage(window ? MessageKey::QBAJUREJ : MessageKey::QBAJURET, lineEnds); break;
+  }
+  SayMessage(window ? MessageKey::QBAJUTJA : MessageKey::QBAJUTTE, lineEnds);
+}
+
+namespace {
 
 // F9 at a question: the settings menu from the question's row down; afterwards the question is
 // asked again there. A new service is named at once: the greeting on row 1 says it.
@@ -86,28 +93,29 @@ void OpenSettings(int row) {
   ClearFromLine(row);
 }
 
-// A key that is no answer: F9, help, or the screen review (Control R in a terminal). True when
-// it was one of them and the question is to be asked again: on its own row after the settings
-// or the review, below the help's rows after help.
-bool EnvironmentKey(uint8_t extended, int row, Question question) {
+}  // namespace
+
+// On its own row after the settings or the review, below the help's rows after help; a
+// question of several rows is cleared whole.
+bool AnswerEnvironmentKey(uint8_t extended, int row, Question question) {
   if (extended == ui::kSettingsKey) {
     OpenSettings(row);
     return true;
   }
   if (extended == kHelpKey) {
-    console::GotoXY(1, row);
-    console::ClrEol();
+    ClearFromLine(row);
     SayHelp(question);
     return true;
   }
   if (extended == console::keycode::kCtrlF9 && console::AltDown()) {
     ui::ScreenReview();
-    console::GotoXY(1, row);
-    console::ClrEol();
+    ClearFromLine(row);
     return true;
   }
   return false;
 }
+
+namespace {
 
 // A one-key question: the key, said as it is typed. The environment's keys are handled and
 // the question asked again; any other extended key is an answer, 0.
@@ -123,7 +131,7 @@ uint8_t AskOneKey(MessageKey messageKey, int background, Question question) {
       speech::SayLetter(event.key);
       return event.key;
     }
-    if (!EnvironmentKey(event.extended, row, question)) {
+    if (!AnswerEnvironmentKey(event.extended, row, question)) {
       speech::SayLetter(0);  // an extended key's 0 has a recording of its own
       return 0;
     }

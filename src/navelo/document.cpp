@@ -7,6 +7,7 @@
 #include "navelo/decode.h"
 #include "net/http.h"
 #include "platform/text_encoding.h"
+#include "ui/messages.h"
 
 namespace navelo {
 namespace {
@@ -79,7 +80,8 @@ int RowOfFragment(const Document& document, std::string_view address) {
 }
 
 std::string PageTitle(const Document& document) {
-  return document.title.empty() ? "P\xc3\xa1gina sem t\xc3\xadtulo" : document.title;
+  // The document's text is UTF-8.
+  return document.title.empty() ? platform::Cp1252ToUtf8(ui::GetMessageText(ui::MessageKey::QBNVSTIT)) : document.title;
 }
 
 Document PlainTextDocument(std::string_view utf8, std::string_view address) {

@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/text_encoding.h"
 #include "net/http.h"
+#include "ui/messages.h"
 
 namespace navelo {
 namespace {
@@ -50,12 +51,12 @@ bool HasScheme(std::string_view address) {
 }
 
 std::string TypeName(const std::string& type) {
-  if (type == "application/pdf") return "um documento PDF";
-  if (type.starts_with("image/")) return "uma imagem (" + type + ")";
-  if (type.starts_with("audio/")) return "um som (" + type + ")";
-  if (type.starts_with("video/")) return "um v\xed" "deo (" + type + ")";
-  if (type == "desconhecido") return "de um tipo desconhecido";
-  return "do tipo " + type;
+  if (type == "application/pdf") return ui::GetMessageText(ui::MessageKey::QBNVTPDF);
+  if (type.starts_with("image/")) return ui::FillSentence(ui::MessageKey::QBNVTIMG, {ui::Blank{type}}).text;
+  if (type.starts_with("audio/")) return ui::FillSentence(ui::MessageKey::QBNVTSOM, {ui::Blank{type}}).text;
+  if (type.starts_with("video/")) return ui::FillSentence(ui::MessageKey::QBNVTVID, {ui::Blank{type}}).text;
+  if (type == "desconhecido") return ui::GetMessageText(ui::MessageKey::QBNVTDES);
+  return ui::FillSentence(ui::MessageKey::QBNVTOUT, {ui::Blank{type}}).text;
 }
 
 PageResult FetchLocal(const std::string& address) {
@@ -63,28 +64,28 @@ PageResult FetchLocal(const std::string& address) {
   // A folder opens as a stream whose end lies nowhere: it is no file to read.
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
-    return Failure("N\xe3o consegui ler o arquivo.", address, path + ": a directory, not a file");
+    return Failure(ui::GetMessageText(ui::MessageKey::QBNVLER), address, path + ": a directory, not a file");
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     const std::string cause = path + ": " + ErrnoText();
-    if (errno == ENOENT || errno == ENOTDIR) return Failure("Arquivo n\xe3o encontrado.", address, cause);
-    return Failure("N\xe3o consegui ler o arquivo.", address, cause);
+    if (errno == ENOENT || errno == ENOTDIR) return Failure(ui::GetMessageText(ui::MessageKey::QBNVNENC), address, cause);
+    return Failure(ui::GetMessageText(ui::MessageKey::QBNVLER), address, cause);
   }
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
-  if (size < 0) return Failure("N\xe3o consegui ler o arquivo.", address, path + ": not a file that can be read");
+  if (size < 0) return Failure(ui::GetMessageText(ui::MessageKey::QBNVLER), address, path + ": not a file that can be read");
   file.seekg(0);
   char start[1024] = {};
   file.read(start, sizeof start);
   const bool pdf = IsPdf("", std::string_view(start, static_cast<size_t>(file.gcount())));
   file.clear();
   if (static_cast<std::size_t>(size) > (pdf ? kMaxPdfBytes : kMaxPageBytes)) {
-    return Failure("A p\xe1gina \xe9 grande demais para ser lida.", address, path + ": " + std::to_string(size) + " bytes");
+    return Failure(ui::GetMessageText(ui::MessageKey::QBNVGRAN), address, path + ": " + std::to_string(size) + " bytes");
   }
   file.seekg(0);
   std::string body(static_cast<std::size_t>(size), '\0');
-  if (!file.read(body.data(), size)) return Failure("N\xe3o consegui ler o arquivo.", address, path + ": " + ErrnoText());
+  if (!file.read(body.data(), size)) return Failure(ui::GetMessageText(ui::MessageKey::QBNVLER), address, path + ": " + ErrnoText());
   return PageFromBody(address, "", body);
 }
 
@@ -132,7 +133,7 @@ PageResult FetchWithoutScheme(const std::string& address) {
   if (!NoSecureSite(error)) return secure;
   PageResult plain = FetchWeb(PageRequest("http://" + address), &error);
   if (error != net::HttpError::kConnect && error != net::HttpError::kNoNetwork) return plain;
-  plain.failure = "N\xe3o encontrei o arquivo nem consegui me conectar ao site " + address + ".";
+  plain.failure = ui::FillSentence(ui::MessageKey::QBNVNSIT, {ui::Blank{address}}).text;
   return plain;
 }
 
@@ -253,7 +254,7 @@ PageResult FetchPage(const std::string& address) {
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::path(target), error)) return DrawnByItsScripts(FetchWithoutScheme(target));
   }
-  if (LocalPath(target).empty()) return Failure("Este endere\xe7o n\xe3o \xe9 de uma p\xe1gina.", target, "not a page's scheme");
+  if (LocalPath(target).empty()) return Failure(ui::GetMessageText(ui::MessageKey::QBNVNPAG), target, "not a page's scheme");
   return FetchLocal(target);
 }
 
@@ -281,10 +282,10 @@ PageResult PageFromBody(const std::string& address, std::string_view contentType
   const BodyKind kind = KindOfBody(contentType, path.empty() ? WithoutFragment(address) : path, body);
   if (kind == BodyKind::kOther) {
     result.notText = true;
-    result.failure = "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 " +
-                     TypeName(DescribeType(contentType, body)) +
-                     ". Aperte " + std::string(console::CtrlEnterArrives() ? "Control-Enter" : "Alt-Enter") +
-                     " para abri-lo no navegador do computador.";
+    result.failure =
+        ui::FillSentence(ui::MessageKey::QBNVNTXT, {ui::Blank{TypeName(DescribeType(contentType, body))}}).text + " " +
+        ui::FillSentence(ui::MessageKey::QBNVABRE, {ui::Blank{console::CtrlEnterArrives() ? "Control-Enter" : "Alt-Enter"}})
+            .text;
     return result;
   }
   const DecodedBody decoded = DecodeBody(body, contentType, kind == BodyKind::kHtml);
@@ -297,46 +298,47 @@ PageResult PageFromBody(const std::string& address, std::string_view contentType
 
 std::string StatusMeaning(long status) {
   switch (status) {
-    case 400: return "pedido inv\xe1lido";
-    case 401: return "acesso n\xe3o autorizado";
-    case 402: return "pagamento exigido";
-    case 403: return "acesso proibido";
-    case 404: return "p\xe1gina n\xe3o encontrada";
-    case 405: return "m\xe9todo n\xe3o permitido";
-    case 406: return "formato n\xe3o aceito";
-    case 407: return "o proxy exige autentica\xe7\xe3o";
-    case 408: return "o servidor cansou de esperar";
-    case 410: return "a p\xe1gina n\xe3o existe mais";
-    case 429: return "pedidos demais, tente mais tarde";
-    case 451: return "p\xe1gina indispon\xedvel por motivo legal";
-    case 500: return "erro interno do servidor";
-    case 501: return "fun\xe7\xe3o n\xe3o implementada no servidor";
-    case 502: return "erro no servidor intermedi\xe1rio";
-    case 503: return "servi\xe7o indispon\xedvel";
-    case 504: return "o servidor intermedi\xe1rio n\xe3o obteve resposta";
+    case 400: return ui::GetMessageText(ui::MessageKey::QBNVE400);
+    case 401: return ui::GetMessageText(ui::MessageKey::QBNVE401);
+    case 402: return ui::GetMessageText(ui::MessageKey::QBNVE402);
+    case 403: return ui::GetMessageText(ui::MessageKey::QBNVE403);
+    case 404: return ui::GetMessageText(ui::MessageKey::QBNVE404);
+    case 405: return ui::GetMessageText(ui::MessageKey::QBNVE405);
+    case 406: return ui::GetMessageText(ui::MessageKey::QBNVE406);
+    case 407: return ui::GetMessageText(ui::MessageKey::QBNVE407);
+    case 408: return ui::GetMessageText(ui::MessageKey::QBNVE408);
+    case 410: return ui::GetMessageText(ui::MessageKey::QBNVE410);
+    case 429: return ui::GetMessageText(ui::MessageKey::QBNVE429);
+    case 451: return ui::GetMessageText(ui::MessageKey::QBNVE451);
+    case 500: return ui::GetMessageText(ui::MessageKey::QBNVE500);
+    case 501: return ui::GetMessageText(ui::MessageKey::QBNVE501);
+    case 502: return ui::GetMessageText(ui::MessageKey::QBNVE502);
+    case 503: return ui::GetMessageText(ui::MessageKey::QBNVE503);
+    case 504: return ui::GetMessageText(ui::MessageKey::QBNVE504);
     default: break;
   }
-  if (status >= 400 && status < 500) return "o site recusou o pedido";
-  if (status >= 500 && status < 600) return "erro no servidor";
-  return "resposta inesperada do servidor";
+  if (status >= 400 && status < 500) return ui::GetMessageText(ui::MessageKey::QBNVE4XX);
+  if (status >= 500 && status < 600) return ui::GetMessageText(ui::MessageKey::QBNVE5XX);
+  return ui::GetMessageText(ui::MessageKey::QBNVEXXX);
 }
 
 std::string FailureText(net::HttpError error, long status) {
   switch (error) {
     case net::HttpError::kNone:
-      return "Erro " + std::to_string(status) + ": " + StatusMeaning(status) + ".";
-    case net::HttpError::kBadUrl: return "Endere\xe7o inv\xe1lido.";
-    case net::HttpError::kNoNetwork: return "N\xe3o consegui me conectar ao site: sem conex\xe3o com a internet.";
-    case net::HttpError::kConnect: return "N\xe3o consegui me conectar ao site: o servidor n\xe3o respondeu.";
-    case net::HttpError::kTls: return "Falha na conex\xe3o segura com o site: o certificado n\xe3o foi aceito.";
-    case net::HttpError::kNotHttps: return "Este site n\xe3o oferece conex\xe3o segura (https) neste endere\xe7o: tente com http.";
-    case net::HttpError::kTimeout: return "O site demorou demais para responder.";
-    case net::HttpError::kTooLarge: return "A p\xe1gina \xe9 grande demais para ser lida.";
-    case net::HttpError::kCancelled: return "Carregamento cancelado.";
+      return ui::FillSentence(ui::MessageKey::QBNVEHTP, {ui::Blank{std::to_string(status)}, ui::Blank{StatusMeaning(status)}})
+          .text;
+    case net::HttpError::kBadUrl: return ui::GetMessageText(ui::MessageKey::QBNVEURL);
+    case net::HttpError::kNoNetwork: return ui::GetMessageText(ui::MessageKey::QBNVSNET);
+    case net::HttpError::kConnect: return ui::GetMessageText(ui::MessageKey::QBNVSRES);
+    case net::HttpError::kTls: return ui::GetMessageText(ui::MessageKey::QBNVSCER);
+    case net::HttpError::kNotHttps: return ui::GetMessageText(ui::MessageKey::QBNVSHTS);
+    case net::HttpError::kTimeout: return ui::GetMessageText(ui::MessageKey::QBNVDEMO);
+    case net::HttpError::kTooLarge: return ui::GetMessageText(ui::MessageKey::QBNVGRAN);
+    case net::HttpError::kCancelled: return ui::GetMessageText(ui::MessageKey::QBNVCANC);
     case net::HttpError::kProtocol:
     case net::HttpError::kOther: break;
   }
-  return "Erro ao buscar a p\xe1gina.";
+  return ui::GetMessageText(ui::MessageKey::QBNVERRO);
 }
 
 }  // namespace navelo

@@ -8,6 +8,7 @@
 #include "navelo/decode.h"
 #include "net/http.h"
 #include "platform/text_encoding.h"
+#include "ui/messages.h"
 
 namespace navelo {
 namespace {
@@ -97,13 +98,13 @@ std::string Boundary() {
 std::string FieldKindName(const Field& field) {
   switch (field.kind) {
     case FieldKind::kText:
-    case FieldKind::kTextArea: return "campo de edi\xe7\xe3o";
-    case FieldKind::kPassword: return "campo de senha";
-    case FieldKind::kCheckbox: return field.checked ? "caixa de sele\xe7\xe3o marcada" : "caixa de sele\xe7\xe3o n\xe3o marcada";
-    case FieldKind::kRadio: return field.checked ? "bot\xe3o de op\xe7\xe3o marcado" : "bot\xe3o de op\xe7\xe3o n\xe3o marcado";
-    case FieldKind::kSelect: return "caixa de combina\xe7\xe3o";
-    case FieldKind::kButton: return "bot\xe3o";
-    case FieldKind::kHidden: return "campo oculto";
+    case FieldKind::kTextArea: return ui::GetMessageText(ui::MessageKey::QBNVFCED);
+    case FieldKind::kPassword: return ui::GetMessageText(ui::MessageKey::QBNVFCSE);
+    case FieldKind::kCheckbox: return field.checked ? ui::GetMessageText(ui::MessageKey::QBNVFCXM) : ui::GetMessageText(ui::MessageKey::QBNVFCXN);
+    case FieldKind::kRadio: return field.checked ? ui::GetMessageText(ui::MessageKey::QBNVFRBM) : ui::GetMessageText(ui::MessageKey::QBNVFRBN);
+    case FieldKind::kSelect: return ui::GetMessageText(ui::MessageKey::QBNVFCMB);
+    case FieldKind::kButton: return ui::GetMessageText(ui::MessageKey::QBNVFBOT);
+    case FieldKind::kHidden: return ui::GetMessageText(ui::MessageKey::QBNVFOCU);
   }
   return {};
 }
@@ -113,10 +114,15 @@ std::string SpokenField(const Field& field) {
   spoken += FieldKindName(field);
   switch (field.kind) {
     case FieldKind::kText:
-    case FieldKind::kTextArea: spoken += field.text.empty() ? ", vazio" : ", " + field.text; break;
+    case FieldKind::kTextArea:
+      spoken += ", " + (field.text.empty() ? ui::GetMessageText(ui::MessageKey::QBNVFVAZ) : field.text);
+      break;
     case FieldKind::kPassword:
-      spoken += field.text.empty() ? ", vazio"
-                                   : ", " + std::to_string(field.text.size()) + (field.text.size() == 1 ? " caractere" : " caracteres");
+      spoken += ", " + (field.text.empty() ? ui::GetMessageText(ui::MessageKey::QBNVFVAZ)
+                                           : ui::FillSentence(field.text.size() == 1 ? ui::MessageKey::QBNVFCAR
+                                                                                     : ui::MessageKey::QBNVFCRS,
+                                                              {ui::Blank{std::to_string(field.text.size())}})
+                                                 .text);
       break;
     case FieldKind::kSelect:
       if (field.selected >= 0 && static_cast<size_t>(field.selected) < field.options.size()) {
@@ -125,7 +131,7 @@ std::string SpokenField(const Field& field) {
       break;
     default: break;
   }
-  if (field.disabled) spoken += ", indispon\xedvel";
+  if (field.disabled) spoken += ", " + ui::GetMessageText(ui::MessageKey::QBNVFIND);
   return spoken;
 }
 
@@ -240,7 +246,7 @@ std::vector<std::pair<std::string, std::string>> FormEntries(const Document& doc
 
 Submission BuildSubmission(const Document& document, int form, int submitter) {
   if (form < 0 || static_cast<size_t>(form) >= document.forms.size()) {
-    return Refused("Este campo n\xe3o pertence a um formul\xe1rio.", "no form");
+    return Refused(ui::GetMessageText(ui::MessageKey::QBNVFSEM), "no form");
   }
   const Form& target = document.forms[static_cast<size_t>(form)];
   const Field* button = submitter >= 0 ? &document.fields[static_cast<size_t>(submitter)] : nullptr;
@@ -249,15 +255,15 @@ Submission BuildSubmission(const Document& document, int form, int submitter) {
   const std::string enctype = button && !button->enctype.empty() ? button->enctype : target.enctype;
   const std::string scheme = Scheme(action);
   if (scheme == "javascript") {
-    return Refused("Este formul\xe1rio precisa de JavaScript, que o Navelo n\xe3o executa.", "javascript: action");
+    return Refused(ui::GetMessageText(ui::MessageKey::QBNVFJS), "javascript: action");
   }
-  if (action.empty()) return Refused("O endere\xe7o deste formul\xe1rio \xe9 inv\xe1lido.", "action cannot be resolved");
+  if (action.empty()) return Refused(ui::GetMessageText(ui::MessageKey::QBNVFEND), "action cannot be resolved");
   if (scheme == "file" && !LocalPage(document)) {
-    return Refused("Este formul\xe1rio leva a um arquivo do computador: n\xe3o foi enviado.",
+    return Refused(ui::GetMessageText(ui::MessageKey::QBNVFARQ),
                    "file: action on a web page");
   }
   if (scheme != "http" && scheme != "https" && scheme != "file") {
-    return Refused("Este formul\xe1rio leva a um endere\xe7o que n\xe3o \xe9 de uma p\xe1gina: n\xe3o foi enviado.",
+    return Refused(ui::GetMessageText(ui::MessageKey::QBNVFNPG),
                    scheme + ": action");
   }
 

@@ -21,18 +21,10 @@ constexpr int kConnectSoundEveryMs = 1250;
 
 using Clock = std::chrono::steady_clock;
 
-// The wait of the connect under way.
-struct ConnectWaitState {
-  const TcpConnectWait* wait = nullptr;
-  Clock::time_point deadline = Clock::time_point::max();
-  Clock::time_point nextSound = Clock::time_point::max();
-  bool cancelled = false;
-};
-
 struct TcpState {
   int pollTimeout = kDefaultPollTimeout;  // microseconds, one for all connections
   TcpFailure lastFailure;
-  ConnectWaitState connecting;
+  WaitPace connecting;  // of the connect under way
 };
 TcpState State;
 
@@ -43,19 +35,11 @@ bool PumpConsole() {
 
 // The connect's pump: the console served, the user's Esc and the limit looked at, the wait heard.
 bool PumpConnect() {
-  console::PumpMessages();
-  ConnectWaitState& connecting = State.connecting;
-  if (connecting.wait == nullptr) return true;
-  if (connecting.wait->cancelled && connecting.wait->cancelled()) {
-    connecting.cancelled = true;
-    return false;
+  if (State.connecting.wait == nullptr) {
+    console::PumpMessages();
+    return true;
   }
-  const Clock::time_point now = Clock::now();
-  if (connecting.wait->waitingSound && now >= connecting.nextSound) {
-    connecting.wait->waitingSound();
-    connecting.nextSound = Clock::now() + std::chrono::milliseconds(kConnectSoundEveryMs);
-  }
-  return now < connecting.deadline;
+  return KeepWaiting(State.connecting);
 }
 
 int Failed(TcpFailureKind kind, std::string cause) {
@@ -73,6 +57,27 @@ void ReadPollTimeoutSetting() {
 }  // namespace
 
 int PollTimeout() { return State.pollTimeout; }
+
+WaitPace StartWaitPace(const TcpConnectWait& wait, Clock::time_point started) {
+  return WaitPace{&wait,
+                  wait.limitSeconds > 0 ? started + std::chrono::seconds(wait.limitSeconds) : Clock::time_point::max(),
+                  started + std::chrono::milliseconds(kConnectFirstSoundMs), false};
+}
+
+bool KeepWaiting(WaitPace& pace) {
+  console::PumpMessages();
+  if (pace.wait == nullptr) return true;
+  if (pace.wait->cancelled && pace.wait->cancelled()) {
+    pace.cancelled = true;
+    return false;
+  }
+  const Clock::time_point now = Clock::now();
+  if (pace.wait->waitingSound && now >= pace.nextSound) {
+    pace.wait->waitingSound();
+    pace.nextSound = Clock::now() + std::chrono::milliseconds(kConnectSoundEveryMs);
+  }
+  return now < pace.deadline;
+}
 
 bool NetAvailable() { return platform::SocketLibraryStart(); }
 
@@ -99,14 +104,11 @@ int TcpConnect(const std::string& host, uint16_t port, const TcpConnectWait& wai
     platform::SocketClose(sock);
     return Failed(dotted ? TcpFailureKind::kNoAnswer : TcpFailureKind::kNoNetwork, "no address for " + host);
   }
-  State.connecting = ConnectWaitState{&wait,
-                                      wait.limitSeconds > 0 ? started + std::chrono::seconds(wait.limitSeconds)
-                                                            : Clock::time_point::max(),
-                                      started + std::chrono::milliseconds(kConnectFirstSoundMs), false};
+  State.connecting = StartWaitPace(wait, started);
   const bool connected = platform::SocketConnectIpv4(sock, address, port, PumpConnect);
   const int error = errno;
   const bool cancelled = State.connecting.cancelled;
-  State.connecting = ConnectWaitState{};
+  State.connecting = WaitPace{};
   if (!connected) {
     platform::SocketClose(sock);
     if (cancelled) return Failed(TcpFailureKind::kCancelled, "connect to " + host + ": cancelled by the user");
@@ -153,14 +155,15 @@ bool TcpReaderReadyWait(TcpReader* reader) {
   // A rejected poll counts as ready so the receive that follows reports the failure.
   const platform::PollResult result = platform::SocketPollReadable(reader->socket, State.pollTimeout);
   console::KeyPressed();  // keeps the console's messages flowing; the answer is not wanted
-  return result != platform::PollResult::kTimeout;
+  return result != platform::PollResult::kTimeout && (!TlsBoundTo(reader->socket) || TlsReadable());
 }
 
 bool TcpReaderReadyWithin(TcpReader* reader, int milliseconds) {
   if (reader == nullptr) return false;
   if (reader->position < reader->filled) return true;
   if (TlsBoundTo(reader->socket) && TlsPending()) return true;
-  return platform::SocketPollReadable(reader->socket, milliseconds * 1000L) != platform::PollResult::kTimeout;
+  return platform::SocketPollReadable(reader->socket, milliseconds * 1000L) != platform::PollResult::kTimeout &&
+         (!TlsBoundTo(reader->socket) || TlsReadable());
 }
 
 bool TcpReaderFill(TcpReader* reader) {

@@ -3,6 +3,7 @@
 // keeps the console's messages flowing. A socket with a TLS session bound to it (tls.h)
 // sends and receives through that session.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,20 @@ struct TcpConnectWait {
   std::function<void()> waitingSound;  // played while the wait lasts, as net::HttpWait's
   int limitSeconds = 0;                // 0: the system's own connect time-out
 };
+
+// A wait under way with a TcpConnectWait: the connect's, and the TLS handshake's after it.
+struct WaitPace {
+  const TcpConnectWait* wait = nullptr;
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  std::chrono::steady_clock::time_point nextSound = std::chrono::steady_clock::time_point::max();
+  bool cancelled = false;  // the user gave the wait up
+};
+// A pace from started: the waiting sound after the first second, the limit of the wait's
+// limitSeconds (none when 0).
+WaitPace StartWaitPace(const TcpConnectWait& wait, std::chrono::steady_clock::time_point started);
+// Serves the console's messages, plays the waiting sound when it is due and looks at Esc and
+// the limit; false when the wait is to end (cancelled tells which).
+bool KeepWaiting(WaitPace& pace);
 
 // Host name or dotted IPv4 address (a text beginning with a digit is never looked up by
 // name), at most 128 characters. The socket, or -1.

@@ -12,8 +12,9 @@
 namespace net {
 namespace {
 
-// A handshake that makes no progress for this long fails the connection.
-constexpr std::chrono::seconds kHandshakeLimit{30};
+// A handshake without a limit of its own that makes no progress for this long fails the
+// connection.
+constexpr int kHandshakeLimitSeconds = 30;
 constexpr long kPauseMicroseconds = 100000;
 
 struct SessionBinding {
@@ -31,12 +32,16 @@ LibraryState Library;
 
 // The 100 ms pause of a session that waits for its peer; it ends early once the socket
 // is ready, so a record that arrives in pieces costs no more than its transfer.
-void PauseForSocket(bool forWriting) {
+void PollSocket(bool forWriting) {
   if (forWriting) {
     platform::SocketPollWritable(Binding.socket, kPauseMicroseconds);
   } else {
     platform::SocketPollReadable(Binding.socket, kPauseMicroseconds);
   }
+}
+
+void PauseForSocket(bool forWriting) {
+  PollSocket(forWriting);
   console::PumpMessages();
 }
 
@@ -61,39 +66,42 @@ void TlsUnload() {
 
 bool TlsBoundTo(int sock) { return Binding.active && Binding.socket == sock; }
 
-bool TlsBindSession(int sock, const std::string& hostName) {
+TlsBinding TlsBindSession(int sock, const std::string& hostName, const TcpConnectWait& wait) {
   if (Binding.active) TlsClose();
-  if (sock < 0 || !TlsLoad()) return false;
+  if (sock < 0 || !TlsLoad()) return TlsBinding::kRefused;
   // The session waits for its peer in short pauses instead of blocking the thread.
-  if (!platform::SocketSetNonBlocking(sock, true)) return false;
+  if (!platform::SocketSetNonBlocking(sock, true)) return TlsBinding::kRefused;
   platform::TlsSessionHandle* session = platform::TlsSessionNew(sock, hostName);
-  if (session == nullptr) return false;
+  if (session == nullptr) return TlsBinding::kRefused;
 
-  const auto deadline = std::chrono::steady_clock::now() + kHandshakeLimit;
+  TcpConnectWait limited = wait;
+  if (limited.limitSeconds <= 0) limited.limitSeconds = kHandshakeLimitSeconds;
+  WaitPace pace = StartWaitPace(limited, std::chrono::steady_clock::now());
   Binding.socket = sock;  // for the pauses; not active until the checks pass
-  bool connected = false;
+  TlsBinding ending = TlsBinding::kRefused;
   for (;;) {
     const int result = platform::TlsSessionConnect(session);
     if (result == 1) {
-      connected = true;
+      ending = platform::TlsSessionVerified(session) ? TlsBinding::kBound : TlsBinding::kRefused;
       break;
     }
     const int error = platform::TlsSessionError(session, result);
-    if ((error != platform::kTlsErrorWantRead && error != platform::kTlsErrorWantWrite) ||
-        std::chrono::steady_clock::now() > deadline) {
+    if (error != platform::kTlsErrorWantRead && error != platform::kTlsErrorWantWrite) break;
+    PollSocket(error == platform::kTlsErrorWantWrite);
+    if (!KeepWaiting(pace)) {
+      ending = pace.cancelled ? TlsBinding::kCancelled : TlsBinding::kNoAnswer;
       break;
     }
-    PauseForSocket(error == platform::kTlsErrorWantWrite);
   }
-  if (!connected || !platform::TlsSessionVerified(session)) {
+  if (ending != TlsBinding::kBound) {
     FreeSession(session);
     Binding.socket = 0;
     platform::SocketSetNonBlocking(sock, false);
-    return false;
+    return ending;
   }
   Binding.session = session;
   Binding.active = true;
-  return true;
+  return TlsBinding::kBound;
 }
 
 int TlsSend(const void* data, int length) {
@@ -142,6 +150,15 @@ int TlsReceive(void* buffer, int size) {
 bool TlsPending() {
   if (!Binding.active || !TlsLoad()) return false;
   return platform::TlsSessionPending(Binding.session) != 0;
+}
+
+bool TlsReadable() {
+  if (!Binding.active || !TlsLoad()) return true;
+  char byte = 0;
+  const int peeked = platform::TlsSessionPeek(Binding.session, &byte, 1);
+  if (peeked > 0) return true;
+  const int error = platform::TlsSessionError(Binding.session, peeked);
+  return error != platform::kTlsErrorWantRead && error != platform::kTlsErrorWantWrite;
 }
 
 void TlsClose() {

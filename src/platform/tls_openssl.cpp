@@ -78,6 +78,11 @@ int TlsSessionRead(TlsSessionHandle* session, void* buffer, int size) {
   return SSL_read(AsSsl(session), buffer, size);
 }
 
+int TlsSessionPeek(TlsSessionHandle* session, void* buffer, int size) {
+  ERR_clear_error();
+  return SSL_peek(AsSsl(session), buffer, size);
+}
+
 int TlsSessionWrite(TlsSessionHandle* session, const void* data, int length) {
   ERR_clear_error();
   return SSL_write(AsSsl(session), data, length);

@@ -32,6 +32,8 @@ int TlsSessionConnect(TlsSessionHandle* session);
 // True when the handshake finished with a peer certificate that passed every check.
 bool TlsSessionVerified(TlsSessionHandle* session);
 int TlsSessionRead(TlsSessionHandle* session, void* buffer, int size);
+// As TlsSessionRead, but the bytes stay for the next read.
+int TlsSessionPeek(TlsSessionHandle* session, void* buffer, int size);
 int TlsSessionWrite(TlsSessionHandle* session, const void* data, int length);
 // The TlsErrorCode for the result of the last call on the session.
 int TlsSessionError(TlsSessionHandle* session, int result);

@@ -21,8 +21,6 @@ struct SelectorState {
 SelectorState& selector = *new SelectorState;
 
 constexpr int kQuietPollMilliseconds = 50;
-// An engine still speaking this long after opening is stopped: the program does not wait on it.
-constexpr int kQuietLimitMilliseconds = 5000;
 
 // The only place where a type number chooses an engine.
 std::unique_ptr<engines::SpeechEngine> OpenEngine(int type, int voice, int rate, int pitch,
@@ -43,13 +41,18 @@ std::unique_ptr<engines::SpeechEngine> OpenEngine(int type, int voice, int rate,
 
 bool SynthOpen(int voice, int rate, int pitch, const std::string& outputFile, int type) {
   selector.engine.reset();  // one engine at a time
+  return SynthTakeEngine(OpenEngine(type, voice, rate, pitch, outputFile), type);
+}
+
+bool SynthTakeEngine(std::unique_ptr<engines::SpeechEngine> engine, int type, int quietLimitMs) {
+  selector.engine = std::move(engine);
   SynthType = type;
-  selector.engine = OpenEngine(type, voice, rate, pitch, outputFile);
   if (!selector.engine) return false;
   // The engine may still be saying something after opening; the caller gets a quiet engine,
-  // stopped when it goes on too long (keys typed meanwhile stay for the questions).
+  // stopped when it goes on too long (keys typed meanwhile stay for the questions): the
+  // program does not wait on it.
   for (int waited = 0; SynthBusy(1); waited += kQuietPollMilliseconds) {
-    if (waited >= kQuietLimitMilliseconds) {
+    if (waited >= quietLimitMs) {
       SynthStop();
       if (SynthBusy(1)) {
         platform::LogLine("Speech: engine type " + std::to_string(type) + " would not fall quiet; closed");

@@ -2,8 +2,11 @@
 // SynthOpen builds the engine that the type number names; every other operation talks to that
 // engine alone.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "speech/engines/engine.h"
 
 namespace speech {
 
@@ -25,6 +28,13 @@ constexpr int EngineOfType(int type) {
 // Closes the engine that is open, remembers the type in SynthType (also when the open fails)
 // and opens the engine of that type; true when it is ready and quiet.
 bool SynthOpen(int voice, int rate, int pitch, const std::string& outputFile, int type);
+// How long an engine may go on speaking after it was opened before it is stopped.
+constexpr int kQuietLimitMilliseconds = 5000;
+// What SynthOpen does once it has built the engine: the engine (nothing when its open failed)
+// closes the one open before and waits at most quietLimitMs to fall quiet; an engine still
+// busy then is stopped, and one that will not stop is closed (false).
+bool SynthTakeEngine(std::unique_ptr<engines::SpeechEngine> engine, int type,
+                     int quietLimitMs = kQuietLimitMilliseconds);
 void SynthClose();
 void SynthSpeak(std::string_view text);
 // One character said as a letter or a sign by the open engine.

@@ -150,7 +150,10 @@ int MenuSelect(Menu& menu, int initial) {
         case code::kEnd: case code::kCtrlPageDown: c = count; break;
         case code::kPageUp: c -= 10; break;
         case code::kPageDown: c += 10; break;
-        default: break;  // the right arrow among them
+        case code::kRight: break;  // spells the option
+        default:
+          if (menu.otherKey && menu.otherKey(read.extended)) DrawAllOptions(selection);
+          break;
       }
     } else if (confirmOrLeave) {
       done = true;

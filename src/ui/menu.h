@@ -4,6 +4,7 @@
 // a value: MenuStart makes it, MenuAddOption fills it, MenuSelect lets the user choose once.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ struct Menu {
   std::vector<MenuOption> options;
   // Text of the option MenuSelect chose; empty when nothing was chosen.
   std::string lastChoice;
+  // An extended key the menu has no use for (F9, help, the screen review) offered to its
+  // owner; true when the owner did something with it, and the menu is drawn and said again.
+  std::function<bool(uint8_t extended)> otherKey;
 };
 
 // A new, empty menu whose first row is at (column, row), showing width characters of each

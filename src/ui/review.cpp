@@ -9,6 +9,7 @@
 #include "console/text.h"
 #include "speech/speak.h"
 #include "speech/state.h"
+#include "ui/messages.h"
 
 namespace ui {
 
@@ -209,7 +210,7 @@ void SearchAgain() {
 }
 
 void Search() {
-  speech::Speak("Qual texto");
+  speech::Speak(GetMessageText(MessageKey::QBQUALTX));
   ReviewSearchText.clear();
   for (;;) {
     const uint8_t key = console::ReadKeyEvent().key;  // an extended key (0) is no part of a text
@@ -232,7 +233,7 @@ void Search() {
 }
 
 void GoToRowAndColumn() {
-  speech::Speak("Entre linha e coluna");
+  speech::Speak(GetMessageText(MessageKey::QBLINCOL));
   int digits[4];
   for (int& digit : digits) {
     const uint8_t key = console::ReadKeyEvent().key;

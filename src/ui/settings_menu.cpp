@@ -19,41 +19,37 @@
 #include "speech/synth_select.h"
 #include "ui/editor.h"
 #include "ui/menu.h"
+#include "ui/messages.h"
 
 namespace ui {
 namespace {
 
-enum TopOption { kService = 1, kVoice, kSpeed, kEcho, kScripts, kBack };
-constexpr std::string_view kTopOptions[] = {"Servi\xE7o de busca", "Voz", "Velocidade da fala", "Eco das letras",
-                                            "P\xE1ginas com JavaScript", "Voltar"};
-
 // The voices: the own one, or an external engine by its type (SAPI and TIPOSAPI).
 struct VoiceChoice {
-  std::string_view text;
+  MessageKey text;
   int type;  // 0: the own voice
 };
 constexpr VoiceChoice kVoices[] = {
-    {"Voz portuguesa", speech::kPortugueseVoiceType},
-    {"Voz pr\xF3pria", 0},
-    {"eSpeak NG", speech::kEspeakType},
-    {"Servi\xE7o de fala do sistema", speech::kSpeechServerType},
+    {MessageKey::QBVOZPT, speech::kPortugueseVoiceType},
+    {MessageKey::QBVOZPRO, 0},
+    {MessageKey::QBVOZESP, speech::kEspeakType},
+    {MessageKey::QBVOZSIS, speech::kSpeechServerType},
 };
 
-constexpr std::string_view kSpeeds[] = {"Muito lenta", "Lenta", "Normal", "R\xE1pida", "Muito r\xE1pida"};
-constexpr std::string_view kEchoChoices[] = {"Ligado", "Desligado"};
+constexpr MessageKey kSpeeds[] = {MessageKey::QBVELML, MessageKey::QBVELL, MessageKey::QBVELN, MessageKey::QBVELR,
+                                  MessageKey::QBVELMR};
+constexpr MessageKey kEchoChoices[] = {MessageKey::QBECOLIG, MessageKey::QBECODES};
 
 // When navelo reads a page through its browser engine (JAVASCRIPT, section NAVELO).
 struct ScriptChoice {
-  std::string_view text;
+  MessageKey text;
   std::string_view value;  // as saved
 };
 constexpr ScriptChoice kScriptChoices[] = {
-    {"Autom\xE1tico: s\xF3 as p\xE1ginas feitas por scripts", "AUTOMATICO"},
-    {"Sempre", "SEMPRE"},
-    {"Nunca", "NUNCA"},
+    {MessageKey::QBJSAUTO, "AUTOMATICO"},
+    {MessageKey::QBJSSEMP, "SEMPRE"},
+    {MessageKey::QBJSNUNC, "NUNCA"},
 };
-
-constexpr std::string_view kNotSaved = "N\xE3o consegui gravar as configura\xE7\xF5" "es.";
 
 // One setting a choice changes.
 struct Change {
@@ -74,15 +70,16 @@ void SayLine(std::string_view text) {
   speech::SayWrite(text);
   console::WriteLn();
 }
+void SayLine(MessageKey key) { SayLine(GetMessageText(key)); }
 
-std::string_view OptionText(std::string_view text) { return text; }
-std::string_view OptionText(const settings::SearchServiceInfo& service) { return service.name; }
-std::string_view OptionText(const VoiceChoice& voice) { return voice.text; }
-std::string_view OptionText(const ScriptChoice& choice) { return choice.text; }
+std::string OptionText(MessageKey key) { return GetMessageText(key); }
+std::string OptionText(const settings::SearchServiceInfo& service) { return std::string(service.name); }
+std::string OptionText(const VoiceChoice& voice) { return GetMessageText(voice.text); }
+std::string OptionText(const ScriptChoice& choice) { return GetMessageText(choice.text); }
 
 // A list under its title from row on; the chosen option's number, 0 for Esc.
 template <typename Options>
-int Choose(int row, std::string_view title, const Options& options, int initial) {
+int Choose(int row, MessageKey title, const Options& options, int initial) {
   ClearFrom(row);
   SayLine(title);
   Menu menu = MenuStart(1, row + 1, console::ScreenCols);
@@ -94,7 +91,7 @@ int Choose(int row, std::string_view title, const Options& options, int initial)
 void Save(const std::vector<Change>& changes) {
   bool saved = true;
   for (const Change& change : changes) saved &= settings::WriteIniValue(change.section, change.key, change.value).written;
-  if (!saved) SayLine(kNotSaved);
+  if (!saved) SayLine(MessageKey::QBNGRAVA);
 }
 
 // The services SERVICO names, in its order (the original service when it names none).
@@ -113,15 +110,15 @@ std::string TrimmedValue(std::string_view key) {
   return std::string(console::TrimBlanks(settings::ReadIniValue("TAVIREL", key)));
 }
 
-// "do SearXNG", "da Wikipédia".
-std::string OfService(const settings::SearchServiceInfo& service) {
-  return std::string(service.feminine ? "da " : "do ") + std::string(service.name);
+// A question that names the service: "Endereço do SearXNG? ", "... da Wikipédia? ".
+std::string AboutService(MessageKey masculine, MessageKey feminine, const settings::SearchServiceInfo& service) {
+  return FillSentence(service.feminine ? feminine : masculine, {Blank{service.name}}).text;
 }
 
 // A question on row, its answer typed on the next row; false for Esc or an empty answer.
 bool AskAddress(int row, const settings::SearchServiceInfo& service, std::string& address) {
   ClearFrom(row);
-  SayLine("Endere\xE7o " + OfService(service) + "? ");
+  SayLine(AboutService(MessageKey::QBENDDO, MessageKey::QBENDDA, service));
   int endingKey = 0;
   address = console::TrimBlanks(ReadLineEcho(endingKey, address));
   return endingKey != console::keycode::kEsc && !address.empty();
@@ -129,7 +126,7 @@ bool AskAddress(int row, const settings::SearchServiceInfo& service, std::string
 
 bool AskKey(int row, const settings::SearchServiceInfo& service, std::string& key) {
   ClearFrom(row);
-  SayLine("Chave da API " + OfService(service) + "? ");
+  SayLine(AboutService(MessageKey::QBCHVDO, MessageKey::QBCHVDA, service));
   const bool given = ReadSecretLine(key);
   key = std::string(console::TrimBlanks(key));
   return given;
@@ -146,7 +143,7 @@ void ChooseService(int row) {
   const int current = CurrentService(listed);
   const std::string loneAddress = TrimmedValue("ENDERECO");
   for (int initial = current;;) {
-    const int chosen = Choose(row, kTopOptions[kService - 1], catalogue, initial);
+    const int chosen = Choose(row, MessageKey::QBOPSERV, catalogue, initial);
     if (chosen == 0) return;
     initial = chosen;
     const settings::SearchServiceInfo& service = catalogue[static_cast<std::size_t>(chosen - 1)];
@@ -205,7 +202,7 @@ void ApplyForRun(const std::vector<Change>& changes) {
 }
 
 void ChooseVoice(int row) {
-  const int chosen = Choose(row, kTopOptions[kVoice - 1], kVoices, CurrentVoice());
+  const int chosen = Choose(row, MessageKey::QBOPVOZ, kVoices, CurrentVoice());
   if (chosen == 0) return;
   const VoiceChoice& voice = kVoices[chosen - 1];
   std::vector<Change> changes{{"TRADUTOR", "SAPI", voice.type != 0 ? "S" : "N"}};
@@ -231,15 +228,15 @@ void ChooseVoice(int row) {
   if (voice.type != 0 && !speech::SynthActive) {
     ApplyForRun(before);
     speech::RestartSpeech();
-    SayLine("N\xE3o consegui abrir esta voz.");
+    SayLine(MessageKey::QBVOZNAO);
     return;
   }
-  SayLine("Esta \xE9 a voz escolhida.");
+  SayLine(MessageKey::QBVOZESC);
   Save(changes);
 }
 
 void ChooseSpeed(int row) {
-  const int chosen = Choose(row, kTopOptions[kSpeed - 1], kSpeeds, speech::SpeechSpeed);
+  const int chosen = Choose(row, MessageKey::QBOPVELO, kSpeeds, speech::SpeechSpeed);
   if (chosen == 0) return;
   // As the field editor's Ctrl+F4 does it.
   const std::string dir = speech::MessageDir;
@@ -250,7 +247,7 @@ void ChooseSpeed(int row) {
 }
 
 void ChooseEcho(int row) {
-  const int chosen = Choose(row, kTopOptions[kEcho - 1], kEchoChoices, speech::EchoTyping ? 1 : 2);
+  const int chosen = Choose(row, MessageKey::QBOPECO, kEchoChoices, speech::EchoTyping ? 1 : 2);
   if (chosen == 0) return;
   SwitchEcho(chosen == 1);
   Save({{"TRADUTOR", "ECO", chosen == 1 ? "S" : "N"}});
@@ -262,27 +259,33 @@ void ChooseScripts(int row) {
   for (int i = 0; i < static_cast<int>(std::size(kScriptChoices)); ++i) {
     if (current == kScriptChoices[i].value) initial = i + 1;
   }
-  const int chosen = Choose(row, kTopOptions[kScripts - 1], kScriptChoices, initial);
+  const int chosen = Choose(row, MessageKey::QBOPJS, kScriptChoices, initial);
   if (chosen == 0) return;
   SayLine(kScriptChoices[chosen - 1].text);
   Save({{"NAVELO", "JAVASCRIPT", std::string(kScriptChoices[chosen - 1].value)}});
 }
 
+// The menu's own entries, in the order it offers them, each with what it opens (nothing: back).
+struct TopChoice {
+  MessageKey text;
+  void (*choose)(int row);
+};
+constexpr TopChoice kTopChoices[] = {
+    {MessageKey::QBOPSERV, ChooseService}, {MessageKey::QBOPVOZ, ChooseVoice},   {MessageKey::QBOPVELO, ChooseSpeed},
+    {MessageKey::QBOPECO, ChooseEcho},     {MessageKey::QBOPJS, ChooseScripts}, {MessageKey::QBOPVOLT, nullptr},
+};
+std::string OptionText(const TopChoice& choice) { return GetMessageText(choice.text); }
+
 }  // namespace
 
 void SettingsMenu(int row) {
-  for (int current = kService;;) {
-    const int chosen = Choose(row, "Configura\xE7\xF5" "es", kTopOptions, current);
-    if (chosen == 0 || chosen == kBack) break;
+  for (int current = 1;;) {
+    const int chosen = Choose(row, MessageKey::QBCONFIG, kTopChoices, current);
+    if (chosen == 0) break;
     current = chosen;
-    switch (chosen) {
-      case kService: ChooseService(row); break;
-      case kVoice: ChooseVoice(row); break;
-      case kSpeed: ChooseSpeed(row); break;
-      case kEcho: ChooseEcho(row); break;
-      case kScripts: ChooseScripts(row); break;
-      default: break;
-    }
+    const TopChoice& choice = kTopChoices[chosen - 1];
+    if (choice.choose == nullptr) break;
+    choice.choose(row);
   }
   ClearFrom(row);
 }

@@ -584,6 +584,47 @@ TEST_F(SecureSearchTest, VerifiedServerGivesResults) {
   EXPECT_EQ(BeepsPlayed(), 2);
 }
 
+// A server that takes the connection and never answers the handshake: the handshake waits as
+// the connect does, left with Esc or after the idle limit, the waiting sound heard meanwhile.
+TEST_F(SecureSearchTest, AHandshakeThatIsNeverAnsweredIsLeftWithEscOrAfterTheLimit) {
+  const std::vector<uint8_t> tick(speech::WaitingSound + 44, speech::WaitingSound + sizeof speech::WaitingSound);
+  testserver::LocalServer server;  // plain, and silent: it sends nothing at all
+  testserver::Answer silent;
+  silent.sendBeforeReading = true;
+  silent.holdOpenMilliseconds = 30000;
+  server.Queue(silent);
+  server.Queue(silent);
+  UseServer("localhost", server.Port(), "SEGURO=S\n[KALIMO]\nTIMEOUT_REDE=1\n");
+
+  console::ClrScr();
+  platform::CaptureClear();
+  ExpectEscGivesTheWaitUp("handshake");
+  EXPECT_GE(CountOccurrences(platform::CapturedBytes(), tick), 1);
+  EXPECT_FALSE(ScreenShows("certificado"));
+
+  platform::CaptureClear();
+  ExpectTheIdleLimitEndsTheWait("handshake");
+  EXPECT_GE(CountOccurrences(platform::CapturedBytes(), tick), 3);
+  EXPECT_NE(ReadLog().find("Google: connection failed: no TLS handshake in 5 s from localhost"), std::string::npos)
+      << ReadLog();
+}
+
+// A verified server that sends the start of a record and no more: the answer's wait is the
+// same as for a silent server, left with Esc or after the idle limit.
+TEST_F(SecureSearchTest, ARecordCutShortIsWaitedForAsASilentServer) {
+  testserver::LocalServer server(&Certificates().localhost);
+  testserver::Answer cut;
+  cut.bytes = std::string("\x17\x03\x03\x01\x00", 5) + std::string(20, 'x');  // 256 bytes announced, 20 sent
+  cut.besideTheSession = true;
+  cut.holdOpenMilliseconds = 30000;
+  server.Queue(cut);
+  server.Queue(cut);
+  UseServer("localhost", server.Port(), "SEGURO=S\n[KALIMO]\nTIMEOUT_REDE=1\n");
+  console::ClrScr();
+  ExpectEscGivesTheWaitUp("record cut short");
+  ExpectTheIdleLimitEndsTheWait("record cut short");
+}
+
 TEST_F(SecureSearchTest, ServerThatFailsTheChecksGivesNothing) {
   const struct {
     const char* name;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_table.h"
+#include "ui/message_table.h"
 #include "app/messages.h"
 #include "console/console_fixture.h"
 #include "net/local_server.h"
@@ -282,7 +282,7 @@ TEST_F(SpineTest, ANewServiceIsNamedInTheGreetingAndTheQueryQuestion) {
 // Every sentence of the catalogue is written as one row: none is cut at the screen's edge, where
 // a braille display or the screen review would meet half a word.
 TEST(MessageCatalogue, EveryTextFitsOneRow) {
-  for (const app::MessageText& message : app::MessageTable()) {
+  for (const ui::MessageText& message : ui::MessageTable()) {
     EXPECT_LE(message.text.size(), 80u) << message.key;
   }
 }
@@ -295,6 +295,18 @@ TEST(MessageCatalogue, EachKeyGivesItsOwnTextAndName) {
   EXPECT_EQ(app::MessageKeyName(app::MessageKey::QBINIC), "QBINIC");
   EXPECT_EQ(app::MessageKeyName(app::MessageKey::QBRECUWP), "QBRECUWP");
   EXPECT_EQ(app::GetMessageText(app::MessageKey::QBNAOACH), kNotFound);
+}
+
+// A sentence's blanks are filled in order, the spoken form with the names as they are said;
+// what fills a blank is taken as it is, and a blank without a value stays as written.
+TEST(MessageCatalogue, SentencesAreFilledFromTheirBlanks) {
+  const app::Sentence named = app::FillSentence(app::MessageKey::QBSEMCAA,
+                                                {app::Blank{"Wikip\xE9" "dia", "Uiquip\xE9" "dia"}, app::Blank{"{2} x"}});
+  EXPECT_EQ(named.text, "N\xE3o consegui me conectar \xE0 Wikip\xE9" "dia: {2} x");
+  EXPECT_EQ(named.spoken, "N\xE3o consegui me conectar \xE0 Uiquip\xE9" "dia: {2} x");
+  EXPECT_EQ(app::FillSentence(app::MessageKey::QBERRSRV, {app::Blank{"Brave"}}).text,
+            "O Brave n\xE3o p\xF4" "de atender o pedido (erro {2}).");
+  EXPECT_EQ(app::GetMessageText(app::MessageKey::QBENDDO), "Endere\xE7o do {1}? ") << "its blanks kept";
 }
 
 TEST_F(SpineTest, SayMessageWritesTheTextThenItsLineEnds) {

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,18 @@ const std::string kResultUrl = "http://exemplo.com.br/gatos";
 const std::string kPage =
     "<html><head><title>Gatos dom\xC3\xA9sticos</title></head><body><h1>Gatos</h1>"
     "<p>O gato \xC3\xA9 um animal de estima\xC3\xA7\xC3\xA3o muito comum no Brasil.</p></body></html>";
+
+// The original service's refusal, as it answers a client it will not serve.
+const std::string kRefusal =
+    "HTTP/1.0 200 OK\r\nContent-Type: text/javascript\r\n\r\nresponse({\"responseData\": null, "
+    "\"responseDetails\": \"Suspected Terms of Service Abuse\", \"responseStatus\": 403});";
+
+std::string FixtureText(const std::string& name) {
+  std::ifstream file(std::string(KALIMO_SEARCH_FIXTURES) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 std::string SearchAnswer() {
   return "HTTP/1.0 200 OK\r\nContent-Type: text/javascript\r\n\r\nresponse({\"responseData\": {\"results\":["
@@ -84,6 +98,24 @@ class FirstHour : public ::testing::TestWithParam<Row> {
     ASSERT_TRUE(tmux_.Start(script));
   }
   void StartTavirel() { Start(Quote(TAVIREL_PROGRAM)); }
+
+  // The user's own settings without SERVICO: the installed list of services holds.
+  void SettingsWithTheInstalledList(const std::string& tavirel) {
+    std::string ini = "[VIDEO]\nTERMINAL=S\n[TAVIREL]\n" + tavirel + "[SINTETIZADOR]\n";
+    for (int speed = 1; speed <= 5; ++speed) ini += "CORTAFALA" + std::to_string(speed) + "=N\n";
+    std::ofstream(root_ + "/config/kalimo/KALIMO.INI") << ini << "[KALIMO]\nTEMPOESPERAPROGVOLTAR=0\n";
+  }
+
+  // The query, no Brazil, one page: the search starts.
+  void AskFor(const std::string& service, const std::string& query) {
+    // Row 4 after the original service's daily limit, row 3 for the others.
+    ASSERT_TRUE(tmux_.WaitFor(service + " - o que voc\xC3\xAA deseja buscar?", service == "Google" ? 4 : 3, 8));
+    tmux_.Keys(query + " Enter");
+    ASSERT_TRUE(tmux_.WaitFor("Brasil?"));
+    tmux_.Keys("n");
+    ASSERT_TRUE(tmux_.WaitFor("de 1 a 4?"));
+    tmux_.Keys("1 Enter");
+  }
   void StartNavelo(const std::string& arguments) { Start(Quote(NAVELO_PROGRAM) + arguments); }
 
   // navelo run to its end without a terminal; its exit code and error output.
@@ -237,6 +269,98 @@ const Row kRows[] = {
        // The question again below, with what was typed.
        EXPECT_TRUE(t.tmux_.WaitFor(kPrompt, 9));
        EXPECT_TRUE(t.tmux_.WaitFor("gat", 10));
+       t.tmux_.Keys("Escape");
+       ASSERT_TRUE(t.tmux_.WaitFor(kMore, 2));
+       t.ExpectEndsWith("n", "0");
+     }},
+    {"TheOriginalServicesRefusalIsFollowedByNothingFound",
+     [](FirstHour& t) {
+       t.server_.QueueBytes(kRefusal);
+       t.StartTavirel();
+       t.AskFor("Google", "gatos");
+       if (::testing::Test::HasFatalFailure()) return;
+       EXPECT_TRUE(t.tmux_.WaitFor("A google recusou seu pedido.", 0, 8));
+       EXPECT_TRUE(t.tmux_.WaitFor("N\xC3\xA3o consegui achar o que voc\xC3\xAA procurava.", 0, 4));
+       const size_t refused = t.WaitToHearMessage("QBRECUSA", 0, 10);
+       EXPECT_NE(refused, std::string::npos);
+       EXPECT_NE(t.WaitToHearMessage("QBNAOACH", refused, 10), std::string::npos);
+       ASSERT_TRUE(t.tmux_.WaitFor(kMore, 2));
+       t.ExpectEndsWith("n", "0");
+     }},
+    {"ALoneEnderecoWithTheInstalledListIsWhereTheSearchGoes",
+     [](FirstHour& t) {
+       const std::string address = "http://127.0.0.1:" + std::to_string(t.server_.Port()) + "/html/";
+       t.SettingsWithTheInstalledList("ENDERECO=" + address + "\n");
+       t.server_.QueueBytes("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
+                            FixtureText("duckduckgo_first.html"));
+       t.StartTavirel();
+       // The first service of the installed list is the one the question names.
+       t.AskFor("DuckDuckGo", "feijoada");
+       if (::testing::Test::HasFatalFailure()) return;
+       EXPECT_TRUE(t.tmux_.WaitFor("Feijoada completa", 0, 8));
+       ASSERT_TRUE(t.server_.WaitForConnections(1));
+       EXPECT_TRUE(t.server_.Requests().at(0).starts_with("POST /html/ HTTP/1.1\r\n")) << t.server_.Requests().at(0);
+       EXPECT_EQ(t.tmux_.Screen().find("Buscando"), std::string::npos) << "no other service was asked";
+       t.tmux_.Keys("Escape");
+       ASSERT_TRUE(t.tmux_.WaitFor(kMore, 2));
+       t.ExpectEndsWith("n", "0");
+     }},
+    {"WithoutAnyNetworkTheInstalledListFailsOnceWithinFiveSeconds",
+     [](FirstHour& t) {
+       // A network of the program's own, without even a route: no machine beyond it can answer.
+       if (std::system("unshare -rn true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no network namespace of our own here";
+       t.SettingsWithTheInstalledList("");
+       t.Start("unshare -rn " + Quote(TAVIREL_PROGRAM));
+       t.AskFor("DuckDuckGo", "gatos");
+       if (::testing::Test::HasFatalFailure()) return;
+       const std::string offline = "Seu computador n\xC3\xA3o est\xC3\xA1 ligado \xC3\xA0 Internet.";
+       EXPECT_TRUE(t.tmux_.WaitFor(offline, 0, 5)) << "within 5 s";
+       ASSERT_TRUE(t.tmux_.WaitFor(kMore, 0, 10));
+       const std::string screen = t.tmux_.Screen();
+       EXPECT_EQ(screen.find(offline), screen.rfind(offline)) << "said once: " << screen;
+       EXPECT_EQ(screen.find("conectar"), std::string::npos) << screen;
+       EXPECT_EQ(screen.find("Buscando"), std::string::npos) << screen;
+       EXPECT_NE(t.WaitToHearMessage("QBNLIG", 0, 10), std::string::npos);
+       EXPECT_NE(t.Log("tavirel").find("Search: no network"), std::string::npos) << t.Log("tavirel");
+       t.ExpectEndsWith("n", "0");
+     }},
+    {"EnvironmentKeysAtTheResultsAreNoAnswer",
+     [](FirstHour& t) {
+       t.InstallBrowser();
+       t.server_.QueueBytes(SearchAnswer());
+       t.StartTavirel();
+       t.AskFor("Google", "gatos");
+       if (::testing::Test::HasFatalFailure()) return;
+       ASSERT_TRUE(t.tmux_.WaitFor("Gatos e felinos", 4));
+       // Help in the menu of titles is said; the titles keep their rows and the menu goes on.
+       const size_t before = t.tap_->Size();
+       t.tmux_.Keys("F2");
+       EXPECT_NE(t.WaitToHearMessage("QBAJUTIT", before, 10), std::string::npos);
+       EXPECT_TRUE(t.tmux_.WaitFor("Gatos e felinos", 4, 2));
+       t.tmux_.Keys("Enter");
+       ASSERT_TRUE(t.tmux_.WaitFor("       Alt-ENTER para navegador,"));
+       // At the three choices: help below them, then the choices again.
+       t.tmux_.Keys("F2");
+       EXPECT_TRUE(t.tmux_.WaitFor("Ajuda: Enter abre a p\xC3\xA1gina no Navelo, Alt Enter no navegador.", 0, 15));
+       EXPECT_TRUE(t.tmux_.WaitFor("Control R: revis\xC3\xA3o da tela. F2: esta ajuda.", 0, 15));
+       // The screen review, and back.
+       t.tmux_.Keys("C-r");
+       e2e::Sleep(700);
+       t.tmux_.Keys("Escape");
+       e2e::Sleep(500);
+       // The settings menu, and back.
+       t.tmux_.Keys("F9");
+       EXPECT_TRUE(t.tmux_.WaitFor("Configura\xC3\xA7\xC3\xB5" "es", 0, 15));
+       t.tmux_.Keys("Escape");
+       EXPECT_TRUE(t.tmux_.WaitFor("       ESC para ignorar.", 0, 15));
+       EXPECT_EQ(t.tmux_.Screen().find("Desistiu"), std::string::npos) << t.tmux_.Screen();
+       EXPECT_FALSE(t.Ended());
+       // The choice still takes its answer.
+       t.tmux_.Keys("M-Enter");
+       const launcher_testing::Recorded browser = launcher_testing::TakeRecorded(t.root_ + "/got", "navegador");
+       EXPECT_TRUE(browser.ran);
+       EXPECT_EQ(browser.arguments, std::vector<std::string>{kResultUrl});
+       EXPECT_TRUE(t.tmux_.WaitFor("Selecione o site desejado", 3, 8));
        t.tmux_.Keys("Escape");
        ASSERT_TRUE(t.tmux_.WaitFor(kMore, 2));
        t.ExpectEndsWith("n", "0");

@@ -150,7 +150,11 @@ void LocalServer::Serve(int connection) {
     std::lock_guard<std::mutex> guard(lock_);
     requests_.push_back(request);
   }
-  if (!answer.sendBeforeReading) channel.WriteAll(answer.bytes);
+  if (answer.besideTheSession) {
+    Channel{connection, nullptr}.WriteAll(answer.bytes);
+  } else if (!answer.sendBeforeReading) {
+    channel.WriteAll(answer.bytes);
+  }
   lastSent_ = std::chrono::steady_clock::now().time_since_epoch().count();
   // Held open until the time is up or the server is ended, whichever comes first.
   const auto holdUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(answer.holdOpenMilliseconds);

@@ -18,6 +18,7 @@ struct Answer {
   bool closeAtOnce = false;        // close right after accepting, reading and sending nothing
   int holdOpenMilliseconds = 0;    // after sending, keep the connection open this long
   bool sendBeforeReading = false;  // send (in the clear) at once, then read the request
+  bool besideTheSession = false;   // bytes written to the socket itself, past the TLS session
 };
 
 struct TlsIdentity {

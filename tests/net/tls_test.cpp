@@ -32,7 +32,7 @@ class TlsTest : public testing::Test {
   static int ConnectSecure(const testserver::LocalServer& server, const std::string& hostName) {
     const int sock = net::TcpConnect("127.0.0.1", server.Port());
     if (sock < 0) return -1;
-    if (!net::TlsBindSession(sock, hostName)) {
+    if (net::TlsBindSession(sock, hostName) != net::TlsBinding::kBound) {
       EXPECT_FALSE(net::TlsBoundTo(sock));
       net::TcpClose(sock);
       return -1;
@@ -112,7 +112,7 @@ TEST_F(TlsTest, UnboundLayerGivesNeutralValues) {
   EXPECT_EQ(net::TlsReceive(buffer, sizeof buffer), -1);
   EXPECT_FALSE(net::TlsBoundTo(0));
   net::TlsClose();  // nothing to close
-  EXPECT_FALSE(net::TlsBindSession(-1, "localhost"));
+  EXPECT_EQ(net::TlsBindSession(-1, "localhost"), net::TlsBinding::kRefused);
 }
 
 }  // namespace

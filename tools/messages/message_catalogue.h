@@ -1,4 +1,4 @@
-// The catalogue of the program's messages (data/messages.txt): for each message its key, the
+// A catalogue of the program's messages (data/messages.txt, data/sentences.txt): for each its key, the
 // text written on the screen and what its recording says, UTF-8. Lines:
 //   # comment, or an empty line
 //   QBTCHAU   "Até a próxima, pessoal!"   Até a próxima, pessoal!
