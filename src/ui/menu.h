@@ -23,6 +23,10 @@ struct Menu {
   std::vector<MenuOption> options;
   // Text of the option MenuSelect chose; empty when nothing was chosen.
   std::string lastChoice;
+  // A menu that is one of several lists (a list of elements by kind): Tab and Shift+Tab end
+  // the choice too, choosing nothing, and switched tells which ended it (1 Tab, -1 Shift+Tab).
+  bool tabSwitches = false;
+  int switched = 0;
 };
 
 // A new, empty menu whose first row is at (column, row), showing width characters of each

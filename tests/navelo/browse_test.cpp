@@ -16,6 +16,7 @@
 #include "navelo/fetch.h"
 #include "navelo/reader.h"
 #include "platform/headless_backend.h"
+#include "speech/speak.h"
 #include "ui/editor_fixture.h"
 
 namespace editor_testing {
@@ -214,6 +215,73 @@ TEST_F(BrowseTest, ReadingIntoAndOutOfAListSaysSo) {
   EXPECT_EQ(said, (Strings{"Antes.", "em branco", "lista com 2 itens. Frutas", "em branco", "lista com 2 itens. Ma\xe7\xe3", "Pera",
                            "em branco", "fora da lista. Legumes", "em branco", "fora da lista. Depois."}));
   EXPECT_TRUE(status.starts_with(" lista com 2 itens  ")) << status;
+}
+
+// Everything spoken, the option menu's entries too.
+Strings heard;
+void OnHeard(std::string_view text) { heard.emplace_back(text); }
+
+const char kElements[] =
+    "<title>T</title><nav aria-label='Menu'><p><a href='a.html'>Amigos</a> <a href='b.html'>Bichos</a> "
+    "<a href='c.html'>Contato</a></p></nav><main><h1>Animais</h1><p>Sobre <a href='g.html'>gatos</a>.</p>"
+    "<h2>Bois</h2><p>b</p><h2>Cabras</h2><form aria-label='Busca'><p><input name=q aria-label='Buscar'> "
+    "<button>Ir</button></p></form></main><footer><p>Fim</p></footer>";
+
+TEST_F(BrowseTest, TheElementsListChangesKindWithTabJumpsByLetterAndGoesThere) {
+  constexpr uint32_t kF7 = vk::kF1 + 6;
+  speech::SetSpeakObserver(&OnHeard);
+  std::string titleRow;
+  Strings headingRows;
+  int headingLine = -1, fieldLine = -1, field = -1, link = -1;
+  Keys(kElements, [&] {
+    Top();
+    Then([] { heard.clear(); });
+    Press(kF7);
+    Type("c");  // the next link that begins with c
+    Type("G");  // a letter in either case
+    Type("z");  // none: the list beeps and stays
+    Type("\t");
+    Then([&] {
+      titleRow = ScreenRow(1);
+      headingRows = {ScreenRow(2), ScreenRow(3), ScreenRow(4)};
+    });
+    Type("c");
+    Type("\r");  // goes to the heading
+    Then([&] { headingLine = navelo::Reader.line; });
+    Press(kF7);
+    Char('\t', kShift);  // back round to the form fields
+    Type("i");
+    Type("\r");  // goes to the button; it is not pressed
+    Then([&] {
+      fieldLine = navelo::Reader.line;
+      field = navelo::Reader.field;
+    });
+    Press(kF7);
+    Type("\t\t");  // landmarks
+    Type("r");
+    Type("\r");
+    Press(kF7);
+    Type("b");
+    Type("\r");  // a link is followed, as Enter on it does
+    Then([&] { link = navelo::Reader.link; });
+  });
+  speech::SetSpeakObserver(nullptr);
+  // Each F7 opens on the links; what a move enters or leaves is said before what it reached.
+  EXPECT_EQ(heard, (Strings{"Lista de links", "Amigos", "Contato", "gatos",
+                            "Lista de t\xedtulos", "Animais, n\xedvel 1", "Cabras, n\xedvel 2",
+                            "fora de navega\xe7\xe3o, principal. T\xedtulo n\xedvel 2, Cabras",
+                            "Lista de links", "Amigos", "Lista de campos de formul\xe1rio",
+                            "Buscar, campo de edi\xe7\xe3o, vazio", "Ir, bot\xe3o", "formul\xe1rio Busca. Ir, bot\xe3o",
+                            "Lista de links", "Amigos", "Lista de t\xedtulos", "Animais, n\xedvel 1",
+                            "Lista de marcos", "navega\xe7\xe3o Menu", "rodap\xe9", "rodap\xe9. Fim",
+                            "Lista de links", "Amigos", "Bichos",
+                            "fora de rodap\xe9, navega\xe7\xe3o Menu. Arquivo n\xe3o encontrado."}));
+  EXPECT_EQ(titleRow, " Lista de t\xedtulos (Tab muda o tipo, Esc volta)");
+  EXPECT_EQ(headingRows, (Strings{"Animais, n\xedvel 1", "Bois, n\xedvel 2", "Cabras, n\xedvel 2"}));
+  EXPECT_EQ(headingLine, 10);
+  EXPECT_EQ(fieldLine, 12);
+  EXPECT_EQ(field, 1);
+  EXPECT_EQ(link, 1) << "the link chosen stays current when its page cannot be opened";
 }
 
 std::string FileText(const std::string& path) {
