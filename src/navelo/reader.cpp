@@ -769,7 +769,8 @@ bool HandleKey(uint8_t key, uint8_t extended) {
         else FindNext();
         break;
       case code::kF7: ElementsList(); break;
-      case code::kInsert: ReadToEnd(); break;
+      case code::kInsert:
+      case code::kInsertDown: ReadToEnd(); break;
       case code::kBrailleRouting: FollowRoutedLink(); break;
       case code::kCtrlF9:  // with Alt: the screen review
         if (console::AltDown()) ui::ScreenReview();
@@ -894,7 +895,8 @@ std::vector<std::string> HelpLines() {
       "Backspace ou Alt seta esquerda: p\xe1gina anterior. Alt seta direita: avan\xe7" "a.",
       "Control F: procura um texto, voltando ao in\xed" "cio no fim. F3: pr\xf3xima ocorr\xeancia.",
       "Control L: abre um endere\xe7o digitado.",
-      "Insert: l\xea da linha atual at\xe9 o fim.",
+      window ? "Insert, ou Insert com seta abaixo: l\xea da linha atual at\xe9 o fim."
+             : "Insert: l\xea da linha atual at\xe9 o fim.",
       window ? "Control Enter: abre a p\xe1gina no navegador do computador."
              : "Alt Enter, ou Escape e Enter: abre a p\xe1gina no navegador do computador.",
       "J: l\xea a p\xe1gina de novo pelo motor de navegador, com JavaScript.",

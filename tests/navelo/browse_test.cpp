@@ -350,11 +350,14 @@ TEST_F(BrowseTest, EveryQuickKeyIsHandledAndNamedInHelpGuideReadmeAndManPages) {
   EXPECT_EQ(Keys("<title>T</title><p>S\xf3 um par\xe1grafo.</p>", [&] { Top(); Keys(typed); }),
             [&] { Strings all{"S\xf3 um par\xe1grafo."}; all.insert(all.end(), said.begin(), said.end()); return all; }());
   // Reading to the end is Insert's alone now; the table keys are named with both chords.
-  EXPECT_TRUE(inHelp("Insert: l\xea da linha atual at\xe9 o fim."));
+  // The console here reports key releases, as the window does: Insert can be held there.
+  EXPECT_TRUE(inHelp("Insert, ou Insert com seta abaixo: l\xea da linha atual at\xe9 o fim."));
   EXPECT_FALSE(inHelp("L ou Insert"));
-  EXPECT_NE(guide.find("- **Insert**: lê da linha atual até o fim."), std::string::npos);
+  EXPECT_NE(guide.find("- **Insert**: lê da linha atual até o fim. Na janela, também **Insert** com **seta abaixo**"),
+            std::string::npos);
   EXPECT_EQ(guide.find("**L** ou **Insert**"), std::string::npos);
-  EXPECT_NE(readme.find("| Insert | read from the current line to the end"), std::string::npos);
+  EXPECT_NE(readme.find("| Insert (in the window also Insert+Down, as NVDA's) | read from the current line to the end"),
+            std::string::npos);
   EXPECT_TRUE(inHelp("Control Alt setas, ou Alt Shift setas"));
   EXPECT_NE(guide.find("**Control Alt setas**, ou **Alt Shift setas**"), std::string::npos);
   EXPECT_NE(readme.find("| Ctrl+Alt+arrows or Alt+Shift+arrows, Ctrl+Alt+Home, Ctrl+Alt+End |"), std::string::npos);
