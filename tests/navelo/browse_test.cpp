@@ -362,6 +362,16 @@ TEST_F(BrowseTest, EveryQuickKeyIsHandledAndNamedInHelpGuideReadmeAndManPages) {
   EXPECT_NE(guide.find("**Control Alt setas**, ou **Alt Shift setas**"), std::string::npos);
   EXPECT_NE(readme.find("| Ctrl+Alt+arrows or Alt+Shift+arrows, Ctrl+Alt+Home, Ctrl+Alt+End |"), std::string::npos);
   EXPECT_NE(manEnglish.find("Ctrl+Alt+arrows \" or \" Alt+Shift+arrows"), std::string::npos);
+  // F7 is the elements list everywhere it is described, no longer a list of links alone.
+  EXPECT_TRUE(inHelp("F7: lista de links, t\xedtulos, marcos e campos; Tab muda o tipo."));
+  EXPECT_NE(guide.find("- **F7**: a lista de elementos da página"), std::string::npos);
+  EXPECT_NE(readme.find("| F7 | the elements list: links, headings with their level, landmarks, form fields;"), std::string::npos);
+  EXPECT_NE(manEnglish.find(".B F7\nThe elements list"), std::string::npos);
+  EXPECT_NE(manPortuguese.find(".B F7\nA lista de elementos"), std::string::npos);
+  for (const std::string* text : {&guide, &readme, &manEnglish, &manPortuguese}) {
+    EXPECT_EQ(text->find("every link"), std::string::npos);
+    EXPECT_EQ(text->find("todos os links"), std::string::npos);
+  }
 }
 
 }  // namespace
