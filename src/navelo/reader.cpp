@@ -155,7 +155,11 @@ void ReadToEnd() {
       speech::WaitWhileSpeechBusy();
     }
     if (console::KeyPressed()) return;
-    const int next = NextReadingRow(Reader.document, Reader.line, Reader.articleMode);
+    int next = NextReadingRow(Reader.document, Reader.line, Reader.articleMode);
+    // The last row of a PDF whose later pages are still being read: reading goes on with them.
+    while (next < 0 && PagesComing() && WaitForMoreRows()) {
+      next = NextReadingRow(Reader.document, Reader.line, Reader.articleMode);
+    }
     if (next < 0) {
       if (Reader.articleMode && HasArticle() && Reader.line + 1 < LineCount()) {
         Say("Fim do artigo.");
@@ -545,9 +549,11 @@ void MoveTo(int line, int link, int field) {
 }
 
 void ArriveAt(PageResult result, const std::string& fragmentAddress) {
+  StopComingPages(false);  // the page left keeps what was read of it
   HistoryLeave(Reader.history, CurrentVisit());
   const int row = ArrivalRow(result.document, fragmentAddress);
   ShowPage(std::move(result.document), row, row);
+  ExpectPages(std::move(result.morePages));
   Arrive();
 }
 
@@ -636,6 +642,7 @@ void OpenFirstPage(const std::string& address) {
   }
   const int row = ArrivalRow(result.document, address);
   ShowPage(std::move(result.document), row, row);
+  ExpectPages(std::move(result.morePages));
 }
 
 void Arrive() {
@@ -695,6 +702,7 @@ bool ReadWithEngine() {
 }
 
 bool GoBack() {
+  if (!Reader.history.back.empty()) StopComingPages(false);
   std::optional<Visit> visit = HistoryBack(Reader.history, CurrentVisit());
   if (!visit) {
     SayFailure("N\xe3o h\xe1 p\xe1gina anterior.");
@@ -705,6 +713,7 @@ bool GoBack() {
 }
 
 bool GoForward() {
+  if (!Reader.history.forward.empty()) StopComingPages(false);
   std::optional<Visit> visit = HistoryForward(Reader.history, CurrentVisit());
   if (!visit) {
     SayFailure("N\xe3o h\xe1 p\xe1gina seguinte.");
@@ -785,7 +794,7 @@ bool HandleKey(uint8_t key, uint8_t extended) {
     return true;
   }
   switch (key) {
-    case code::kEsc: return false;
+    case code::kEsc: return StopComingPages(true);  // the pages still being read first, then navelo
     case code::kEnter: Activate(); break;
     case ' ': {
       const int field = FieldToActOn();
@@ -840,7 +849,9 @@ namespace {
 
 int ReadKeysUntilEsc() {
   for (;;) {
+    SetReaderWaiting(true);
     const console::KeyEvent read = console::ReadKeyEvent();
+    SetReaderWaiting(false);
     speech::StopSpeech();
     if (!HandleKey(read.key, read.extended)) break;
   }
@@ -903,7 +914,7 @@ std::vector<std::string> HelpLines() {
       "F9: menu de configura\xe7\xf5" "es.",
       window ? "Alt Control F9: revis\xe3o da tela; Escape volta \xe0 p\xe1gina."
              : "Control R: revis\xe3o da tela; Escape volta \xe0 p\xe1gina.",
-      "Escape ou Alt F4: sai do Navelo.",
+      "Escape ou Alt F4: sai do Navelo; num PDF ainda sendo lido, Escape o interrompe.",
       "1 a 6: pr\xf3ximo t\xedtulo daquele n\xedvel; com Shift, o anterior.",
       "L e Shift L: pr\xf3xima lista e lista anterior.",
       "I e Shift I: pr\xf3ximo item de lista e item anterior.",

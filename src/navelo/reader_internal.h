@@ -1,6 +1,7 @@
 // What the reader's keys share between reader.cpp (moving, reading, links, history) and
 // reader_forms.cpp (form fields).
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,20 @@ std::string ElementText(const Element& element);
 // Enter goes to the entry (a link is followed).
 void ElementsList();
 void FollowLink(int link);
+
+// The later pages of a long or scanned PDF (reader_pages.cpp): taken into the page as they
+// come, a soft waiting sound while the user is not read to; reading to the end waits for them.
+void ExpectPages(std::shared_ptr<PdfPages> pages);
+bool PagesComing();
+// Stops them, keeping what was read; said when tell. False when none were coming (all had
+// come: nothing to stop).
+bool StopComingPages(bool tell);
+// Reading to the end came to the last row while pages are coming: waits for more rows, heard;
+// false when a key was pressed or no more came.
+bool WaitForMoreRows();
+// Set while the reader itself waits (for a key, or reads aloud): the screen is its own, so
+// the pages that come are shown at once.
+void SetReaderWaiting(bool waiting);
 
 // Form fields (reader_forms.cpp).
 // kind: 'f' any field, 'e' edit fields, 'x' checkboxes, 'c' combo boxes, 'r' radio buttons, 'b' buttons.

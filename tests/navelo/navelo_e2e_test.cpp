@@ -280,6 +280,64 @@ TEST_F(NaveloEndToEnd, PagesFromTheNetworkAndTheFailuresOfLinks) {
   ExpectEndedCleanly();
 }
 
+// A server that never answers, for a page and for the browser engine: the wait is given up
+// with Esc, the sentence shown and said, the page left stays, and the keys are answered.
+TEST_F(NaveloEndToEnd, NaveloAnswersKeysWhileAServerNeverAnswers) {
+  const std::string site = root_ + "/site";
+  fs::create_directories(site);
+  const auto fixture = [&](const std::string& name, const std::string& body) {
+    std::ofstream(site + "/" + name + ".first", std::ios::binary) << body;
+    std::ofstream(site + "/" + name + ".first.type") << "text/html; charset=utf-8";
+  };
+  fixture("inicio.html",
+          "<title>In\xC3\xAD" "cio</title><h1>Servi\xC3\xA7os</h1><p><a href='/mudo.html'>Mudo</a> e "
+          "<a href='/app.html'>Aplicativo</a>.</p>");
+  fixture("mudo.html", "<title>Nunca</title>");
+  std::ofstream(site + "/mudo.html.first.delay") << "60";
+  // Drawn by a script that never comes: the engine waits for the page's load.
+  fixture("app.html", "<title>Aplicativo</title><div id=app></div><script src='/slow?seconds=60'></script>");
+  testserver::StandInServer server(site);
+
+  Start(Quote(NAVELO_PROGRAM) + " " + Quote(server.Base() + "/inicio.html"));
+  ASSERT_TRUE(tmux_.WaitFor(" In\xC3\xAD" "cio", 1, 15));
+  size_t at = WaitToHear("Mudo e Aplicativo.", 0);
+  ASSERT_NE(at, std::string::npos);
+
+  for (const int link : {1, 2}) {
+    SCOPED_TRACE(link);
+    tmux_.Keys("C-Home");
+    for (int i = 0; i < link; ++i) tmux_.Keys("k");
+    tmux_.Keys("Enter");
+    e2e::Sleep(1500);  // the request (or the engine) is waiting now
+    tmux_.Keys("Escape");
+    if (link == 1) {
+      ASSERT_TRUE(tmux_.WaitFor("Carregamento cancelado.", 25, 10));
+      at = WaitToHear("Carregamento cancelado.", at);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(tmux_.Row(1), " In\xC3\xAD" "cio") << "the page stays";
+    } else {
+      // The engine given up while it waited for the script: the page as it came.
+      ASSERT_TRUE(tmux_.WaitFor(" Aplicativo", 1, 10));
+      bool scriptAsked = false;
+      for (const auto& request : server.Requests()) scriptAsked |= request.path == "/slow";
+      EXPECT_TRUE(scriptAsked) << "the engine read the page";
+      at = WaitToHear("Aplicativo", at);
+      ASSERT_NE(at, std::string::npos);
+    }
+    // Keys are answered at once: F1's help, then back to the page.
+    tmux_.Keys("F1");
+    ASSERT_TRUE(tmux_.WaitFor("Teclas do Navelo.", 2, 10));
+    at = WaitToHear("Teclas do Navelo.", at);
+    ASSERT_NE(at, std::string::npos);
+    tmux_.Keys("Down");
+    ASSERT_TRUE(tmux_.WaitFor(link == 1 ? "Servi\xC3\xA7os" : "Aplicativo", link == 1 ? 2 : 1, 10));
+    if (link == 2) tmux_.Keys("BSpace");
+    ASSERT_TRUE(tmux_.WaitFor(" In\xC3\xAD" "cio", 1, 10));
+  }
+  tmux_.Keys("Escape");
+  ExpectEndedCleanly();
+}
+
 TEST_F(NaveloEndToEnd, AFirstPageThatCannotBeFetchedIsToldAndEscOrAltF4Ends) {
   const testserver::TestCertificates& certificates = testserver::MakeTestCertificates();
   testserver::StandInServer secure(root_, &certificates.untrusted);

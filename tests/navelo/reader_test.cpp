@@ -500,5 +500,36 @@ TEST_F(ReaderTest, ALockedPdfAsksForItsPasswordWithoutEchoAndOpens) {
   EXPECT_EQ(logged.find("chave7"), std::string::npos);
 }
 
+// A long PDF: the reader opens with its first pages, takes the others as they are read, and
+// reading to the end goes on through every page, in order; the page then has all its rows.
+TEST_F(ReaderTest, ALongPdfIsReadToItsLastPageWhileItsLaterPagesCome) {
+  constexpr int kPages = 12;
+  cairo_surface_t* surface = cairo_pdf_surface_create((dir_ + "longo.pdf").c_str(), 595, 842);
+  cairo_t* cr = cairo_create(surface);
+  for (int page = 1; page <= kPages; ++page) {
+    cairo_set_font_size(cr, 12);
+    cairo_move_to(cr, 60, 90);
+    cairo_show_text(cr, ("Item " + std::to_string(page) + " da pauta.").c_str());
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+
+  const Strings said = Read("longo.pdf");
+  std::vector<int> pages;
+  int items = 0;
+  for (const std::string& text : said) {
+    if (text.starts_with("P\xe1gina ")) pages.push_back(std::stoi(text.substr(7)));
+    if (text == "Item " + std::to_string(items + 1) + " da pauta.") ++items;
+  }
+  std::vector<int> all(kPages);
+  for (int i = 0; i < kPages; ++i) all[static_cast<size_t>(i)] = i + 1;
+  EXPECT_EQ(pages, all) << testing::PrintToString(said);
+  EXPECT_EQ(items, kPages);
+  const std::string status = PageRow(25);
+  const std::string rows = std::to_string(navelo::Reader.document.lines.size());
+  EXPECT_NE(status.find("linha " + rows + " de " + rows), std::string::npos) << status;
+}
+
 }  // namespace
 }  // namespace editor_testing
