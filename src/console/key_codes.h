@@ -81,6 +81,7 @@ constexpr uint8_t kAlt0 = 129;
 constexpr uint8_t kCtrlPageUp = 132;
 constexpr uint8_t kBrailleRouting = 240;  // a braille display's routing key (LastBrailleRouting)
 constexpr uint8_t kShiftInsert = 254;
+constexpr uint8_t kInsertDown = 253;  // the down arrow while Insert is held (the window only)
 constexpr uint8_t kCtrlInsert = 255;
 
 }  // namespace console::keycode

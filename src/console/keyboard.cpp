@@ -103,6 +103,7 @@ struct KeyboardState {
   int brailleMode = 0;
   uint8_t chord = 0;
   uint8_t held = 0;
+  bool insertHeld = false;  // in a back end that reports key releases: Insert is down now
   bool capitalPending = false;
   bool capitalsLocked = false;
   bool numberMode = false;
@@ -334,6 +335,15 @@ void HandleKeyDown(uint32_t v, uint32_t modifiers) {
     }
   }
   if (keys.count > kQueueSize - 2) return;
+  // Insert held as a screen reader's key: with the down arrow it reads to the end. Only where
+  // releases arrive (the window); a terminal never says Insert was let go.
+  if (v == vk::kInsert && !ctrl && !shift) {
+    const platform::ConsoleBackend* backend = platform::Backend();
+    keys.insertHeld = backend && backend->ReportsKeyUp();
+  } else if (v == vk::kDown && keys.insertHeld && !ctrl && !alt && !shift) {
+    QueueExtended(code::kInsertDown);
+    return;
+  }
   for (const ExtendedKey& key : kExtendedKeys) {
     if (key.virtualKey != v) continue;
     if (ctrl) {
@@ -348,6 +358,7 @@ void HandleKeyDown(uint32_t v, uint32_t modifiers) {
 }
 
 bool HandleKeyUp(uint32_t v, uint32_t modifiers) {
+  if (v == vk::kInsert) keys.insertHeld = false;
   if (keys.brailleMode == 0) return false;
   const bool letter = v >= 'A' && v <= 'Z';
   if ((modifiers & platform::kModCtrl) || (v != vk::kSpace && !letter)) {

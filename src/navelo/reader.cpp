@@ -233,69 +233,27 @@ void PreviousParagraph() {
   SayBlock(block);
 }
 
-std::string HeadingText(int block) {
-  const Block& heading = Reader.document.blocks[static_cast<size_t>(block)];
-  return "T\xedtulo n\xedvel " + std::to_string(heading.level) + ", " + heading.text;
-}
-
 void NextHeading(bool forward) {
-  const auto& blocks = Reader.document.blocks;
-  const int count = static_cast<int>(blocks.size());
-  int found = -1;
-  if (forward) {
-    for (int b = 0; b < count && found < 0; ++b) {
-      if (blocks[static_cast<size_t>(b)].kind == BlockKind::kHeading && blocks[static_cast<size_t>(b)].firstLine > Reader.line) found = b;
-    }
-  } else {
-    for (int b = count - 1; b >= 0 && found < 0; --b) {
-      if (blocks[static_cast<size_t>(b)].kind == BlockKind::kHeading && blocks[static_cast<size_t>(b)].firstLine < Reader.line) found = b;
-    }
-  }
+  const std::vector<Element> headings = Elements(ElementKind::kHeading);
+  const int found = NextElement(headings, forward);
   if (found < 0) {
     speech::PlayBeep();
     Say(forward ? "N\xe3o h\xe1 mais t\xedtulos abaixo." : "N\xe3o h\xe1 mais t\xedtulos acima.");
     return;
   }
-  MoveTo(BlockStart(found));
-  Say(HeadingText(found));
-}
-
-// The column a search for the next link or field starts after: the current link's or field's
-// when it is on the current row, else before the row's start.
-int CurrentColumn() {
-  const Document& document = Reader.document;
-  if (Reader.link >= 0 && document.links[static_cast<size_t>(Reader.link)].line == Reader.line) {
-    return document.links[static_cast<size_t>(Reader.link)].column;
-  }
-  if (Reader.field >= 0 && document.fields[static_cast<size_t>(Reader.field)].line == Reader.line) {
-    return document.fields[static_cast<size_t>(Reader.field)].column;
-  }
-  return 0;
+  GoToElement(headings[static_cast<size_t>(found)]);
 }
 
 void NextLink(bool forward) {
-  const auto& links = Reader.document.links;
-  const int line = Reader.line;
-  const int column = CurrentColumn();
-  int found = -1;
-  if (forward) {
-    for (size_t i = 0; i < links.size() && found < 0; ++i) {
-      if (links[i].line > line || (links[i].line == line && links[i].column > column)) found = static_cast<int>(i);
-    }
-  } else {
-    for (size_t i = links.size(); i-- > 0 && found < 0;) {
-      const Link& link = links[i];
-      if (link.line < line || (link.line == line && column > 0 && link.column < column)) found = static_cast<int>(i);
-    }
-  }
+  const std::vector<Element> links = Elements(ElementKind::kLink);
+  const int found = NextElement(links, forward);
   if (found < 0) {
     speech::PlayBeep();
     Say(links.empty() ? "Esta p\xe1gina n\xe3o tem links."
                       : (forward ? "N\xe3o h\xe1 mais links abaixo." : "N\xe3o h\xe1 mais links acima."));
     return;
   }
-  MoveTo(links[static_cast<size_t>(found)].line, found);
-  Say(links[static_cast<size_t>(found)].text);
+  GoToElement(links[static_cast<size_t>(found)]);
 }
 
 // The link Enter follows: the current one, else the first on the current row.
@@ -330,10 +288,14 @@ bool LinkAllowed(const std::string& address) {
   return true;
 }
 
+}  // namespace
+
 void FollowLink(int link) {
   const std::string address = Reader.document.links[static_cast<size_t>(link)].address;
   if (LinkAllowed(address)) FollowAddress(address);
 }
+
+namespace {
 
 // Enter: the current field or link; else the one that comes first on the row.
 void Activate() {
@@ -366,25 +328,6 @@ void FollowRoutedLink() {
       return FollowLink(span.link);
     }
   }
-}
-
-void LinkMenu() {
-  const auto& links = Reader.document.links;
-  if (links.empty()) {
-    speech::PlayBeep();
-    Say("Esta p\xe1gina n\xe3o tem links.");
-    return;
-  }
-  for (int row = kFirstTextRow; row <= kStatusRow; ++row) WriteAt(row, "", kTextAttr);
-  console::TextAttr = kTextAttr;
-  ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
-  for (const Link& link : links) ui::MenuAddOption(menu, "", link.text);
-  const int chosen = ui::MenuSelect(menu, Reader.link >= 0 ? Reader.link + 1 : 1);
-  DrawScreen();
-  if (chosen <= 0) return;
-  const Link& link = links[static_cast<size_t>(chosen - 1)];
-  MoveTo(link.line, chosen - 1);
-  FollowLink(chosen - 1);
 }
 
 // Finds the search text from just after the last match when the reader still stands on it,
@@ -834,8 +777,9 @@ bool HandleKey(uint8_t key, uint8_t extended) {
         if (Reader.searchText.empty()) Search();
         else FindNext();
         break;
-      case code::kF7: LinkMenu(); break;
-      case code::kInsert: ReadToEnd(); break;
+      case code::kF7: ElementsList(); break;
+      case code::kInsert:
+      case code::kInsertDown: ReadToEnd(); break;
       case code::kBrailleRouting: FollowRoutedLink(); break;
       case code::kCtrlF9:  // with Alt: the screen review
         if (console::AltDown()) ui::ScreenReview();
@@ -953,7 +897,8 @@ std::vector<std::string> HelpLines() {
       "A: alterna entre ler s\xf3 o artigo e a p\xe1gina inteira.",
       "H e Shift H: pr\xf3ximo t\xedtulo e t\xedtulo anterior.",
       "K e Shift K, ou Tab e Shift Tab: pr\xf3ximo link e link anterior.",
-      "Enter: segue o link ou usa o campo atual. F7: lista de todos os links.",
+      "Enter: segue o link ou usa o campo atual.",
+      "F7: lista de links, t\xedtulos, marcos e campos; Tab muda o tipo.",
       "F e Shift F: pr\xf3ximo campo de formul\xe1rio e campo anterior.",
       "E: campo de edi\xe7\xe3o. X: caixa de sele\xe7\xe3o. C: caixa de combina\xe7\xe3o.",
       "R: bot\xe3o de op\xe7\xe3o. B: bot\xe3o. Espa\xe7o marca a caixa ou escolhe a op\xe7\xe3o.",
@@ -961,7 +906,8 @@ std::vector<std::string> HelpLines() {
       "Backspace ou Alt seta esquerda: p\xe1gina anterior. Alt seta direita: avan\xe7" "a.",
       "Control F: procura um texto, voltando ao in\xed" "cio no fim. F3: pr\xf3xima ocorr\xeancia.",
       "Control L: abre um endere\xe7o digitado.",
-      "Insert: l\xea da linha atual at\xe9 o fim.",
+      window ? "Insert, ou Insert com seta abaixo: l\xea da linha atual at\xe9 o fim."
+             : "Insert: l\xea da linha atual at\xe9 o fim.",
       window ? "Control Enter: abre a p\xe1gina no navegador do computador."
              : "Alt Enter, ou Escape e Enter: abre a p\xe1gina no navegador do computador.",
       "J: l\xea a p\xe1gina de novo pelo motor de navegador, com JavaScript.",

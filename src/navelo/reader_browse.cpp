@@ -54,6 +54,8 @@ void GoToBlock(int block, const std::string& text) {
   Say(text);
 }
 
+}  // namespace
+
 // Goes to a region's first block and says what the region is, then its first text.
 void GoToRegion(int index) {
   const Region& region = Structure().regions[static_cast<size_t>(index)];
@@ -76,6 +78,8 @@ void GoToRegion(int index) {
   console::BrailleFocusLine(EnteringBraille(Structure(), region) + " " + Reader.document.lines[static_cast<size_t>(Reader.line)].text,
                             static_cast<int>(EnteringBraille(Structure(), region).size()) + 1);
 }
+
+namespace {
 
 // The next or previous region of a kind from where the reader stands: one that begins after
 // the current block, or on it but after the region last gone to (regions may begin together).
@@ -212,23 +216,13 @@ void NoteRegionChange() {
 }
 
 void NextHeadingOfLevel(int level, bool forward) {
-  const auto& blocks = Reader.document.blocks;
-  const int count = BlockCount();
-  int found = -1;
-  auto matches = [&](int b) {
-    return blocks[static_cast<size_t>(b)].kind == BlockKind::kHeading && blocks[static_cast<size_t>(b)].level == level;
-  };
-  if (forward) {
-    for (int b = 0; b < count && found < 0; ++b) {
-      if (matches(b) && blocks[static_cast<size_t>(b)].firstLine > Reader.line) found = b;
-    }
-  } else {
-    for (int b = count - 1; b >= 0 && found < 0; --b) {
-      if (matches(b) && blocks[static_cast<size_t>(b)].firstLine < Reader.line) found = b;
-    }
-  }
+  std::vector<Element> headings = Elements(ElementKind::kHeading);
+  std::erase_if(headings, [&](const Element& element) {
+    return Reader.document.blocks[static_cast<size_t>(element.index)].level != level;
+  });
+  const int found = NextElement(headings, forward);
   if (found < 0) return NoMore("n\xe3o h\xe1 mais t\xedtulos de n\xedvel " + std::to_string(level));
-  GoToBlock(found, "T\xedtulo n\xedvel " + std::to_string(level) + ", " + BlockText(found));
+  GoToElement(headings[static_cast<size_t>(found)]);
 }
 
 void NextList(bool forward) { NextRegion(RegionKind::kList, forward, "n\xe3o h\xe1 mais listas"); }

@@ -141,41 +141,17 @@ void ChooseOption(int index) {
 }  // namespace
 
 void NextField(char kind, bool forward) {
-  const std::vector<Field>& fields = Reader.document.fields;
-  int line = Reader.line;
-  int column = 0;
-  if (Reader.field >= 0 && fields[static_cast<size_t>(Reader.field)].line == Reader.line) {
-    column = fields[static_cast<size_t>(Reader.field)].column;
-  } else if (Reader.link >= 0 && Reader.document.links[static_cast<size_t>(Reader.link)].line == Reader.line) {
-    column = Reader.document.links[static_cast<size_t>(Reader.link)].column;
-  }
-  int found = -1;
-  bool any = false;
-  // Fields are in document order, and so are their rows.
-  if (forward) {
-    for (size_t i = 0; i < fields.size() && found < 0; ++i) {
-      const Field& field = fields[i];
-      if (field.line < 0 || !OfKind(field, kind)) continue;
-      any = true;
-      if (field.line > line || (field.line == line && field.column > column)) found = static_cast<int>(i);
-    }
-  } else {
-    for (size_t i = fields.size(); i-- > 0 && found < 0;) {
-      const Field& field = fields[i];
-      if (field.line < 0 || !OfKind(field, kind)) continue;
-      any = true;
-      if (field.line < line || (field.line == line && column > 0 && field.column < column)) found = static_cast<int>(i);
-    }
-  }
+  std::vector<Element> fields = Elements(ElementKind::kField);
+  std::erase_if(fields, [&](const Element& element) { return !OfKind(FieldAt(element.index), kind); });
+  const int found = NextElement(fields, forward);
   if (found < 0) {
     speech::PlayBeep();
     const std::string plural = KindPlural(kind);
-    Say(!any ? "Esta p\xe1gina n\xe3o tem " + plural + "."
-             : "N\xe3o h\xe1 mais " + plural + (forward ? " abaixo." : " acima."));
+    Say(fields.empty() ? "Esta p\xe1gina n\xe3o tem " + plural + "."
+                       : "N\xe3o h\xe1 mais " + plural + (forward ? " abaixo." : " acima."));
     return;
   }
-  MoveTo(fields[static_cast<size_t>(found)].line, -1, found);
-  Say(SpokenField(fields[static_cast<size_t>(found)]));
+  GoToElement(fields[static_cast<size_t>(found)]);
 }
 
 int FieldToActOn() {

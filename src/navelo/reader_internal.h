@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/key_codes.h"
 #include "navelo/fetch.h"
@@ -28,6 +29,32 @@ void ArriveAt(PageResult result, const std::string& fragmentAddress);
 void UnlockIfPdf(PageResult& result);
 // Relays the page out after a field changed, keeping the current field in view.
 void RefreshAfterFieldChange();
+
+// Whatever a key can go to on the page (reader_elements.cpp): a link, a form field, a heading or
+// a landmark, where it begins. The quick keys and the elements list (F7) move over it alike.
+enum class ElementKind { kLink, kHeading, kLandmark, kField };
+struct Element {
+  ElementKind kind = ElementKind::kLink;
+  int index = 0;   // into Document::links, Document::fields, Document::blocks or PageStructure::regions
+  int line = 0;    // the row it begins on
+  int column = 0;  // where on that row; 0 for a heading or landmark, which takes its whole row
+};
+// The page's elements of a kind, in page order (hidden fields left out).
+std::vector<Element> Elements(ElementKind kind);
+// The column on the reader's row after which the next element is looked for: the current link's
+// or field's when it is on that row, else 0.
+int CurrentColumn();
+// The element after (forward) or before the reader's place; -1 when none.
+int NextElement(const std::vector<Element>& elements, bool forward);
+// Moves to an element (it becomes the current link or field) and says it.
+void GoToElement(const Element& element);
+// How an element is named in the elements list and said when gone to.
+std::string ElementText(const Element& element);
+// F7: the page's links, headings, landmarks and form fields, one kind at a time in the option
+// menu; Tab and Shift+Tab change the kind, a letter goes to the next entry that begins with it,
+// Enter goes to the entry (a link is followed).
+void ElementsList();
+void FollowLink(int link);
 
 // The later pages of a long or scanned PDF (reader_pages.cpp): taken into the page as they
 // come, a soft waiting sound while the user is not read to; reading to the end waits for them.
@@ -59,6 +86,8 @@ void ResetBrowse();
 // After a move: what the move entered or left is shown on the status row and the braille
 // display, and said before the next text (TakeAnnouncement).
 void NoteRegionChange();
+// Goes to a region's first block and says what it is, then its first text.
+void GoToRegion(int region);
 std::string TakeAnnouncement();
 void NextHeadingOfLevel(int level, bool forward);
 void NextList(bool forward);

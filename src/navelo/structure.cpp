@@ -2,7 +2,6 @@
 #include "navelo/structure.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "navelo/decode.h"
 #include "navelo/document.h"
@@ -73,62 +72,92 @@ int Enclosing(const std::vector<Container>& containers, int container, Container
   return -1;
 }
 
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) words.push_back(word);
+// The blank-separated words of an attribute such as headers.
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while ((at = text.find_first_not_of(" \t\n\r\f", at)) != std::string_view::npos) {
+    const size_t end = std::min(text.find_first_of(" \t\n\r\f", at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
   return words;
 }
 
 // The rows of a table as a grid: spans fill the places they cover, as HTML's table model does.
-Table GridOf(const std::vector<const SourceBlock*>& rows, const std::vector<int>& rowBlocks) {
+// The cells' texts move from the rows into the table (nothing else reads them there).
+Table GridOf(const std::vector<SourceBlock*>& rows, const std::vector<int>& rowBlocks) {
   Table table;
   table.rows = static_cast<int>(rows.size());
-  std::vector<std::vector<int>> grid(rows.size());
-  size_t places = 0;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    size_t column = 0;
-    for (const CellMark& mark : rows[r]->cells) {
-      while (column < grid[r].size() && grid[r][column] >= 0) ++column;
-      const int index = static_cast<int>(table.cells.size());
-      // rowspan="0" (1 after clamping) and spans past the end stop at the table's last row.
-      const int rowSpan = std::clamp(mark.rowSpan, 1, std::max(1, table.rows - static_cast<int>(r)));
-      const int colSpan = std::max(1, mark.colSpan);
-      table.cells.push_back(TableCell{mark.text, static_cast<int>(r), static_cast<int>(column), rowSpan, colSpan, mark.header,
-                                      mark.scope, {}, rowBlocks[r]});
-      const TableCell& cell = table.cells.back();
-      for (int dr = 0; dr < cell.rowSpan; ++dr) {
-        std::vector<int>& row = grid[r + static_cast<size_t>(dr)];
-        if (row.size() < column + static_cast<size_t>(cell.colSpan)) {
-          places += column + static_cast<size_t>(cell.colSpan) - row.size();
-          if (places > kMaxGridPlaces) return Table{};  // read as text
-          row.resize(column + static_cast<size_t>(cell.colSpan), -1);
-        }
-        for (int dc = 0; dc < cell.colSpan; ++dc) {
-          if (row[column + static_cast<size_t>(dc)] < 0) row[column + static_cast<size_t>(dc)] = index;
-        }
+  size_t cellCount = 0;
+  bool spans = false;
+  for (const SourceBlock* row : rows) {
+    cellCount += row->cells.size();
+    for (const CellMark& mark : row->cells) spans = spans || mark.colSpan != 1 || mark.rowSpan != 1;
+  }
+  table.cells.reserve(cellCount);
+  if (!spans) {
+    // Most tables: each row's cells side by side, a shorter row leaving its last places empty.
+    for (const SourceBlock* row : rows) table.columns = std::max(table.columns, static_cast<int>(row->cells.size()));
+    if (static_cast<size_t>(table.rows) * static_cast<size_t>(table.columns) > kMaxGridPlaces) return Table{};
+    table.grid.assign(static_cast<size_t>(table.rows * table.columns), -1);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      for (size_t c = 0; c < rows[r]->cells.size(); ++c) {
+        CellMark& mark = rows[r]->cells[c];
+        table.grid[r * static_cast<size_t>(table.columns) + c] = static_cast<int>(table.cells.size());
+        table.cells.push_back(TableCell{std::move(mark.text), static_cast<int>(r), static_cast<int>(c), 1, 1, mark.header,
+                                        std::move(mark.scope), {}, rowBlocks[r]});
       }
-      column += static_cast<size_t>(cell.colSpan);
+    }
+  } else {
+    std::vector<std::vector<int>> grid(rows.size());
+    size_t places = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      size_t column = 0;
+      for (CellMark& mark : rows[r]->cells) {
+        while (column < grid[r].size() && grid[r][column] >= 0) ++column;
+        const int index = static_cast<int>(table.cells.size());
+        // rowspan="0" (1 after clamping) and spans past the end stop at the table's last row.
+        const int rowSpan = std::clamp(mark.rowSpan, 1, std::max(1, table.rows - static_cast<int>(r)));
+        const int colSpan = std::max(1, mark.colSpan);
+        table.cells.push_back(TableCell{std::move(mark.text), static_cast<int>(r), static_cast<int>(column), rowSpan, colSpan,
+                                        mark.header, std::move(mark.scope), {}, rowBlocks[r]});
+        for (int dr = 0; dr < rowSpan; ++dr) {
+          std::vector<int>& row = grid[r + static_cast<size_t>(dr)];
+          if (row.size() < column + static_cast<size_t>(colSpan)) {
+            places += column + static_cast<size_t>(colSpan) - row.size();
+            if (places > kMaxGridPlaces) return Table{};  // read as text
+            row.resize(column + static_cast<size_t>(colSpan), -1);
+          }
+          for (int dc = 0; dc < colSpan; ++dc) {
+            if (row[column + static_cast<size_t>(dc)] < 0) row[column + static_cast<size_t>(dc)] = index;
+          }
+        }
+        column += static_cast<size_t>(colSpan);
+      }
+    }
+    for (const auto& row : grid) table.columns = std::max(table.columns, static_cast<int>(row.size()));
+    table.grid.assign(static_cast<size_t>(table.rows * table.columns), -1);
+    for (size_t r = 0; r < grid.size(); ++r) {
+      std::copy(grid[r].begin(), grid[r].end(), table.grid.begin() + static_cast<long>(r * static_cast<size_t>(table.columns)));
     }
   }
-  for (const auto& row : grid) table.columns = std::max(table.columns, static_cast<int>(row.size()));
-  table.grid.assign(static_cast<size_t>(table.rows * table.columns), -1);
-  for (size_t r = 0; r < grid.size(); ++r) {
-    for (size_t c = 0; c < grid[r].size(); ++c) table.grid[r * static_cast<size_t>(table.columns) + c] = grid[r][c];
-  }
-  // The headers attribute names header cells by their ids.
-  std::vector<std::pair<std::string, int>> ids;
+  // The headers attribute names header cells by their ids; most tables use none.
+  std::vector<std::pair<std::string_view, int>> ids;
+  bool named = false;
   size_t index = 0;
   for (const SourceBlock* row : rows) {
     for (const CellMark& mark : row->cells) {
       if (!mark.id.empty()) ids.emplace_back(mark.id, static_cast<int>(index));
+      named = named || !mark.headers.empty();
       ++index;
     }
   }
+  if (!named || ids.empty()) return table;
   index = 0;
   for (const SourceBlock* row : rows) {
     for (const CellMark& mark : row->cells) {
-      for (const std::string& id : Words(mark.headers)) {
+      for (const std::string_view id : Words(mark.headers)) {
         for (const auto& [name, cell] : ids) {
           if (name == id && cell != static_cast<int>(index)) table.cells[index].headers.push_back(cell);
         }
@@ -158,14 +187,14 @@ bool LayoutTable(const Table& table, const Container& container) {
   return filled == 0 || text / filled > kLayoutCellText;
 }
 
-void AddTable(PageStructure& structure, const std::vector<Container>& containers, const std::vector<SourceBlock>& blocks,
+void AddTable(PageStructure& structure, const std::vector<Container>& containers, std::vector<SourceBlock>& blocks,
               int containerIndex, int offset) {
   const Container& container = containers[static_cast<size_t>(containerIndex)];
-  std::vector<const SourceBlock*> rows;
+  std::vector<SourceBlock*> rows;
   std::vector<int> rowBlocks;
   std::string caption;
   for (int b = container.firstBlock; b < container.endBlock && static_cast<size_t>(b) < blocks.size(); ++b) {
-    const SourceBlock& block = blocks[static_cast<size_t>(b)];
+    SourceBlock& block = blocks[static_cast<size_t>(b)];
     if (Enclosing(containers, block.container, ContainerTag::kTable) != containerIndex) continue;
     if (block.kind == BlockKind::kTableRow && !block.cells.empty()) {
       rows.push_back(&block);
@@ -212,8 +241,7 @@ std::string NamedHeaders(const Table& table, const TableCell& cell, bool columns
 
 }  // namespace
 
-PageStructure FindStructure(const std::vector<Container>& containers, const std::vector<SourceBlock>& blocks,
-                            int blockOffset) {
+PageStructure FindStructure(const std::vector<Container>& containers, std::vector<SourceBlock>& blocks, int blockOffset) {
   PageStructure structure;
   for (size_t c = 1; c < containers.size(); ++c) {
     const Container& container = containers[c];
@@ -222,7 +250,12 @@ PageStructure FindStructure(const std::vector<Container>& containers, const std:
       AddTable(structure, containers, blocks, static_cast<int>(c), blockOffset);
       continue;
     }
-    Region region;
+    const LandmarkName* landmark = nullptr;
+    if (container.tag != ContainerTag::kList && container.tag != ContainerTag::kQuote &&
+        (landmark = LandmarkOf(LandmarkRole(containers, container))) == nullptr) {
+      continue;  // most containers are none of these
+    }
+    Region& region = structure.regions.emplace_back();
     region.firstBlock = container.firstBlock + blockOffset;
     region.endBlock = container.endBlock + blockOffset;
     if (container.tag == ContainerTag::kList) {
@@ -237,20 +270,21 @@ PageStructure FindStructure(const std::vector<Container>& containers, const std:
       if (region.items == 0) region.items = container.endBlock - container.firstBlock;
     } else if (container.tag == ContainerTag::kQuote) {
       region.kind = RegionKind::kQuote;
-    } else if (const LandmarkName* landmark = LandmarkOf(LandmarkRole(containers, container))) {
+    } else {
       region.kind = RegionKind::kLandmark;
       region.name = landmark->name;
       region.braille = landmark->braille;
       region.label = container.label;
-    } else {
-      continue;
     }
-    structure.regions.push_back(std::move(region));
   }
-  // Containers come in the order they open; tables were added in that order too.
-  std::stable_sort(structure.regions.begin(), structure.regions.end(), [](const Region& a, const Region& b) {
+  // Containers come in the order they open, so regions mostly stand in order already; tables
+  // were added in that order too.
+  const auto inOrder = [](const Region& a, const Region& b) {
     return a.firstBlock != b.firstBlock ? a.firstBlock < b.firstBlock : a.endBlock > b.endBlock;
-  });
+  };
+  if (!std::is_sorted(structure.regions.begin(), structure.regions.end(), inOrder)) {
+    std::stable_sort(structure.regions.begin(), structure.regions.end(), inOrder);
+  }
   for (size_t b = 0; b < blocks.size(); ++b) {
     for (const std::string& text : blocks[b].images) structure.images.push_back({static_cast<int>(b) + blockOffset, text});
   }
@@ -289,18 +323,22 @@ void LineUpColumns(const PageStructure& structure, std::vector<SourceBlock>& blo
       for (int c = 0; c < table.columns;) {
         const int index = table.CellAt(r, c);
         int span = 1;
-        std::string shown;
+        std::string_view shown;
+        size_t shownLength = 0;
         if (index >= 0 && table.cells[static_cast<size_t>(index)].column == c) {
           const TableCell& cell = table.cells[static_cast<size_t>(index)];
           span = std::min(cell.colSpan, table.columns - c);
           // Under a cell that spans rows, its place stays empty.
-          if (cell.row == r) shown = cell.text;
+          if (cell.row == r) {
+            shown = cell.text;
+            shownLength = lengths[static_cast<size_t>(index)];
+          }
         }
         size_t width = kSeparator * static_cast<size_t>(span - 1);
         for (int k = 0; k < span; ++k) width += widths[static_cast<size_t>(c + k)];
         if (c > 0) text += " | ";
         text += shown;
-        text.append(width - std::min(width, CodePoints(shown)), ' ');
+        text.append(width - std::min(width, shownLength), ' ');
         c += span;
       }
       while (!text.empty() && text.back() == ' ') text.pop_back();

@@ -77,8 +77,8 @@ struct PageStructure {
 
 // The structure of a walked page. blockOffset: blocks put before the walk's own (a notice) shift
 // every number by it.
-PageStructure FindStructure(const std::vector<Container>& containers, const std::vector<SourceBlock>& blocks,
-                            int blockOffset);
+// The table cells' texts move from the blocks into the structure.
+PageStructure FindStructure(const std::vector<Container>& containers, std::vector<SourceBlock>& blocks, int blockOffset);
 
 // A data table's rows laid out with their columns lined up ("Linha | Sa\xedda | Pre\xe7o"), each
 // cell as wide as its column's widest, when the table fits the row's width and no row holds a

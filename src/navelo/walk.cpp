@@ -48,6 +48,7 @@ bool IsBlank(char c, bool nonBreaking) {
 // is a blank too (in UTF-8 it is part of a character).
 std::string Collapsed(std::string_view text, bool nonBreaking = true) {
   std::string out;
+  out.reserve(text.size());
   bool space = false;
   for (char c : text) {
     if (IsBlank(c, nonBreaking)) {
@@ -519,9 +520,8 @@ class Walker {
   void EndCell() {
     // A block inside the cell (a nested table) may have ended its row: the cell keeps no text then.
     if (current_.kind != BlockKind::kTableRow || current_.cells.empty() || cellStart_ > current_.text.size()) return;
-    std::string text = current_.text.substr(cellStart_);
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    current_.cells.back().text = Collapsed(text, false);
+    // A line break counts as a blank, as Collapsed takes it.
+    current_.cells.back().text = Collapsed(std::string_view(current_.text).substr(cellStart_), false);
     cellStart_ = current_.text.size();
   }
 

@@ -126,6 +126,7 @@ int MenuSelect(Menu& menu, int initial) {
   Selection selection{menu};
   const int count = selection.Count();
   menu.lastChoice.clear();
+  menu.switched = 0;
   int c = initial;
   bool done = false;
   console::KeyEvent read{kBlank, kBlank};  // no key yet: changes nothing, says the option
@@ -141,7 +142,12 @@ int MenuSelect(Menu& menu, int initial) {
       WriteCurrentOption(selection, c);  // its highlight is taken away
     }
 
-    const bool confirmOrLeave = read.key == code::kEnter || read.key == code::kEsc;
+    const bool switching = menu.tabSwitches && read.key == code::kTab;
+    const bool confirmOrLeave = read.key == code::kEnter || read.key == code::kEsc || switching;
+    if (switching) {
+      menu.switched = console::ShiftDown() ? -1 : 1;
+      break;
+    }
     if (read.key == 0) {
       switch (read.extended) {
         case code::kUp: c -= 1; break;
@@ -180,7 +186,7 @@ int MenuSelect(Menu& menu, int initial) {
   }
 
   int result = 0;
-  if (c >= 1 && c <= count && read.key != code::kEsc) {
+  if (c >= 1 && c <= count && read.key != code::kEsc && menu.switched == 0) {
     console::TextColor(kCurrentColour);
     WriteCurrentOption(selection, c);
     console::TextColor(kOptionColour);

@@ -27,6 +27,10 @@ struct Menu {
   // An extended key the menu has no use for (F9, help, the screen review) offered to its
   // owner; true when the owner did something with it, and the menu is drawn and said again.
   std::function<bool(uint8_t extended)> otherKey;
+  // A menu that is one of several lists (a list of elements by kind): Tab and Shift+Tab end
+  // the choice too, choosing nothing, and switched tells which ended it (1 Tab, -1 Shift+Tab).
+  bool tabSwitches = false;
+  int switched = 0;
 };
 
 // A new, empty menu whose first row is at (column, row), showing width characters of each

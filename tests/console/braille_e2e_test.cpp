@@ -54,12 +54,12 @@ class BrailleEndToEnd : public ::testing::Test {
     ASSERT_TRUE(display_.Start()) << ReadFile(root_ + "/brltty.log");
   }
 
-  void StartProgram() {
+  void StartProgram(const std::string& command = Quote(TAVIREL_PROGRAM)) {
     // No window path, terminal or virtual console for BrlAPI to find: the program takes the
     // root of BRLTTY's tty tree, as it does where no screen driver runs.
     const std::string inner = "unset DISPLAY WAYLAND_DISPLAY WINDOWPATH WINDOWID XDG_VTNR CONTROLVT; exec env XDG_CONFIG_HOME=" +
                               Quote(root_ + "/config") + " XDG_STATE_HOME=" + Quote(root_ + "/state") +
-                              " BRLAPI_HOST=" + display_.Host() + " SDL_AUDIODRIVER=dummy " + Quote(TAVIREL_PROGRAM) +
+                              " BRLAPI_HOST=" + display_.Host() + " SDL_AUDIODRIVER=dummy " + command +
                               " 2>" + Quote(root_ + "/stderr");
     const std::string script = "cd " + Quote(root_ + "/start") + "; sh -c " + Quote(inner) + "; echo $? > " +
                                Quote(root_ + "/code") + "; sleep 600";
@@ -142,6 +142,28 @@ TEST_F(BrailleEndToEnd, TheDisplayFollowsTheDialogueNaveloAndABrlttyRestart) {
   ASSERT_FALSE(e2e::WaitForWrittenLine(root_ + "/code", 20).empty());
   EXPECT_EQ(ReadFile(root_ + "/code"), "0\n") << ReadFile(root_ + "/stderr");
   EXPECT_EQ(server_.Requests().size(), 2u);
+}
+
+// navelo's browse keys: entering a list or a table shows its short form before the row.
+TEST_F(BrailleEndToEnd, NaveloShowsWhatAQuickKeyEntersInShortForm) {
+  std::ofstream(root_ + "/start/p.html")
+      << "<html><head><title>Feira</title></head><body><p>Antes da lista.</p><ul><li>Ma\xC3\xA7\xC3\xA3</li>"
+         "<li>Pera</li></ul><table><tr><th>Fruta</th><th>Pre\xC3\xA7o</th></tr><tr><td>Uva</td><td>R$ 8</td></tr>"
+         "</table><nav aria-label='Menu'><p><a href='a.html'>In\xC3\xAD" "cio</a></p></nav></body></html>";
+  StartProgram(Quote(NAVELO_PROGRAM) + " p.html");
+  ASSERT_TRUE(program_.WaitFor(" Feira", 1, 15)) << program_.Screen();
+  program_.Keys("C-Home");
+  ASSERT_TRUE(display_.WaitFor("Antes da lista.", 10));
+  program_.Keys("l");
+  ASSERT_TRUE(display_.WaitFor("lst 2", 10)) << display_.Text();
+  EXPECT_NE(display_.Text().find("Ma\xC3\xA7\xC3\xA3"), std::string::npos) << display_.Text();
+  program_.Keys("t");
+  ASSERT_TRUE(display_.WaitFor("tbl 2x2", 10)) << display_.Text();
+  program_.Keys("d");
+  ASSERT_TRUE(display_.WaitFor("nav", 10)) << display_.Text();
+  program_.Keys("Escape");
+  ASSERT_FALSE(e2e::WaitForWrittenLine(root_ + "/code", 20).empty());
+  EXPECT_EQ(ReadFile(root_ + "/code"), "0\n") << ReadFile(root_ + "/stderr");
 }
 
 TEST_F(BrailleEndToEnd, WithoutBrlttyNothingChangesButOneLogLine) {

@@ -52,6 +52,18 @@ TEST_F(KeyboardTest, ExtendedKeysQueueZeroAndTheirCode) {
   EXPECT_EQ(Press(vk::kF10, kCtrl), Bytes{});
 }
 
+// Insert held as a screen reader's key: the down arrow under it reads to the end (253) until
+// Insert is let go; Insert itself still arrives.
+TEST_F(KeyboardTest, DownWhileInsertIsHeldIsItsOwnKey) {
+  platform::HeadlessKeyDown(vk::kInsert);
+  platform::HeadlessKeyDown(vk::kDown);
+  platform::HeadlessKeyUp(vk::kDown);
+  EXPECT_EQ(QueuedBytes(), (Bytes{0, 82, 0, 253}));
+  EXPECT_EQ(Press(vk::kDown, kShift), (Bytes{0, 80})) << "Shift+Down is not the chord";
+  platform::HeadlessKeyUp(vk::kInsert);
+  EXPECT_EQ(Press(vk::kDown), (Bytes{0, 80}));
+}
+
 TEST_F(KeyboardTest, AltCodesComeWithCtrlAndAltTogether) {
   const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   const int letterCodes[] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,

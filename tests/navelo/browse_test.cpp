@@ -16,6 +16,7 @@
 #include "navelo/fetch.h"
 #include "navelo/reader.h"
 #include "platform/headless_backend.h"
+#include "speech/speak.h"
 #include "ui/editor_fixture.h"
 
 namespace editor_testing {
@@ -216,6 +217,73 @@ TEST_F(BrowseTest, ReadingIntoAndOutOfAListSaysSo) {
   EXPECT_TRUE(status.starts_with(" lista com 2 itens  ")) << status;
 }
 
+// Everything spoken, the option menu's entries too.
+Strings heard;
+void OnHeard(std::string_view text) { heard.emplace_back(text); }
+
+const char kElements[] =
+    "<title>T</title><nav aria-label='Menu'><p><a href='a.html'>Amigos</a> <a href='b.html'>Bichos</a> "
+    "<a href='c.html'>Contato</a></p></nav><main><h1>Animais</h1><p>Sobre <a href='g.html'>gatos</a>.</p>"
+    "<h2>Bois</h2><p>b</p><h2>Cabras</h2><form aria-label='Busca'><p><input name=q aria-label='Buscar'> "
+    "<button>Ir</button></p></form></main><footer><p>Fim</p></footer>";
+
+TEST_F(BrowseTest, TheElementsListChangesKindWithTabJumpsByLetterAndGoesThere) {
+  constexpr uint32_t kF7 = vk::kF1 + 6;
+  speech::SetSpeakObserver(&OnHeard);
+  std::string titleRow;
+  Strings headingRows;
+  int headingLine = -1, fieldLine = -1, field = -1, link = -1;
+  Keys(kElements, [&] {
+    Top();
+    Then([] { heard.clear(); });
+    Press(kF7);
+    Type("c");  // the next link that begins with c
+    Type("G");  // a letter in either case
+    Type("z");  // none: the list beeps and stays
+    Type("\t");
+    Then([&] {
+      titleRow = ScreenRow(1);
+      headingRows = {ScreenRow(2), ScreenRow(3), ScreenRow(4)};
+    });
+    Type("c");
+    Type("\r");  // goes to the heading
+    Then([&] { headingLine = navelo::Reader.line; });
+    Press(kF7);
+    Char('\t', kShift);  // back round to the form fields
+    Type("i");
+    Type("\r");  // goes to the button; it is not pressed
+    Then([&] {
+      fieldLine = navelo::Reader.line;
+      field = navelo::Reader.field;
+    });
+    Press(kF7);
+    Type("\t\t");  // landmarks
+    Type("r");
+    Type("\r");
+    Press(kF7);
+    Type("b");
+    Type("\r");  // a link is followed, as Enter on it does
+    Then([&] { link = navelo::Reader.link; });
+  });
+  speech::SetSpeakObserver(nullptr);
+  // Each F7 opens on the links; what a move enters or leaves is said before what it reached.
+  EXPECT_EQ(heard, (Strings{"Lista de links", "Amigos", "Contato", "gatos",
+                            "Lista de t\xedtulos", "Animais, n\xedvel 1", "Cabras, n\xedvel 2",
+                            "fora de navega\xe7\xe3o, principal. T\xedtulo n\xedvel 2, Cabras",
+                            "Lista de links", "Amigos", "Lista de campos de formul\xe1rio",
+                            "Buscar, campo de edi\xe7\xe3o, vazio", "Ir, bot\xe3o", "formul\xe1rio Busca. Ir, bot\xe3o",
+                            "Lista de links", "Amigos", "Lista de t\xedtulos", "Animais, n\xedvel 1",
+                            "Lista de marcos", "navega\xe7\xe3o Menu", "rodap\xe9", "rodap\xe9. Fim",
+                            "Lista de links", "Amigos", "Bichos",
+                            "fora de rodap\xe9, navega\xe7\xe3o Menu. Arquivo n\xe3o encontrado."}));
+  EXPECT_EQ(titleRow, " Lista de t\xedtulos (Tab muda o tipo, Esc volta)");
+  EXPECT_EQ(headingRows, (Strings{"Animais, n\xedvel 1", "Bois, n\xedvel 2", "Cabras, n\xedvel 2"}));
+  EXPECT_EQ(headingLine, 10);
+  EXPECT_EQ(fieldLine, 12);
+  EXPECT_EQ(field, 1);
+  EXPECT_EQ(link, 1) << "the link chosen stays current when its page cannot be opened";
+}
+
 std::string FileText(const std::string& path) {
   std::ifstream in(std::string(KALIMO_SOURCE_DIR) + "/" + path);
   std::ostringstream text;
@@ -282,15 +350,28 @@ TEST_F(BrowseTest, EveryQuickKeyIsHandledAndNamedInHelpGuideReadmeAndManPages) {
   EXPECT_EQ(Keys("<title>T</title><p>S\xf3 um par\xe1grafo.</p>", [&] { Top(); Keys(typed); }),
             [&] { Strings all{"S\xf3 um par\xe1grafo."}; all.insert(all.end(), said.begin(), said.end()); return all; }());
   // Reading to the end is Insert's alone now; the table keys are named with both chords.
-  EXPECT_TRUE(inHelp("Insert: l\xea da linha atual at\xe9 o fim."));
+  // The console here reports key releases, as the window does: Insert can be held there.
+  EXPECT_TRUE(inHelp("Insert, ou Insert com seta abaixo: l\xea da linha atual at\xe9 o fim."));
   EXPECT_FALSE(inHelp("L ou Insert"));
-  EXPECT_NE(guide.find("- **Insert**: lê da linha atual até o fim."), std::string::npos);
+  EXPECT_NE(guide.find("- **Insert**: lê da linha atual até o fim. Na janela, também **Insert** com **seta abaixo**"),
+            std::string::npos);
   EXPECT_EQ(guide.find("**L** ou **Insert**"), std::string::npos);
-  EXPECT_NE(readme.find("| Insert | read from the current line to the end"), std::string::npos);
+  EXPECT_NE(readme.find("| Insert (in the window also Insert+Down, as NVDA's) | read from the current line to the end"),
+            std::string::npos);
   EXPECT_TRUE(inHelp("Control Alt setas, ou Alt Shift setas"));
   EXPECT_NE(guide.find("**Control Alt setas**, ou **Alt Shift setas**"), std::string::npos);
   EXPECT_NE(readme.find("| Ctrl+Alt+arrows or Alt+Shift+arrows, Ctrl+Alt+Home, Ctrl+Alt+End |"), std::string::npos);
   EXPECT_NE(manEnglish.find("Ctrl+Alt+arrows \" or \" Alt+Shift+arrows"), std::string::npos);
+  // F7 is the elements list everywhere it is described, no longer a list of links alone.
+  EXPECT_TRUE(inHelp("F7: lista de links, t\xedtulos, marcos e campos; Tab muda o tipo."));
+  EXPECT_NE(guide.find("- **F7**: a lista de elementos da página"), std::string::npos);
+  EXPECT_NE(readme.find("| F7 | the elements list: links, headings with their level, landmarks, form fields;"), std::string::npos);
+  EXPECT_NE(manEnglish.find(".B F7\nThe elements list"), std::string::npos);
+  EXPECT_NE(manPortuguese.find(".B F7\nA lista de elementos"), std::string::npos);
+  for (const std::string* text : {&guide, &readme, &manEnglish, &manPortuguese}) {
+    EXPECT_EQ(text->find("every link"), std::string::npos);
+    EXPECT_EQ(text->find("todos os links"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST_F(ReaderTest, AFailedLinkIsToldAndThePageStays) {
   EXPECT_EQ(PageRow(1), " In\xed" "cio");
 }
 
-TEST_F(ReaderTest, TheLinkMenuListsEveryLinkAndFollowsTheChoice) {
+TEST_F(ReaderTest, TheElementsListOpensOnTheLinksAndFollowsTheChoice) {
   Strings menuRows;
   const Strings said = Keys("inicio.html", [&] {
     Press(vk::kF1 + 6);  // F7
@@ -229,7 +229,7 @@ TEST_F(ReaderTest, TheLinkMenuListsEveryLinkAndFollowsTheChoice) {
     Type("\x1b");  // leaving the menu keeps the page
   });
   EXPECT_EQ(menuRows, (Strings{"a segunda", "uma que falta", "o manual"}));
-  EXPECT_EQ(said, (Strings{"Arquivo n\xe3o encontrado."}));
+  EXPECT_EQ(said, (Strings{"Lista de links", "Arquivo n\xe3o encontrado.", "Lista de links"}));
   EXPECT_EQ(PageRow(1), " In\xed" "cio");
   EXPECT_EQ(navelo::Reader.line, 2) << "the chosen link's row";
 }
