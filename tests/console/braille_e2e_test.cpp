@@ -54,12 +54,13 @@ class BrailleEndToEnd : public ::testing::Test {
     ASSERT_TRUE(display_.Start()) << ReadFile(root_ + "/brltty.log");
   }
 
-  void StartProgram() {
+  // command: the program and its arguments, quoted.
+  void StartProgram(const std::string& command = Quote(TAVIREL_PROGRAM)) {
     // No window path, terminal or virtual console for BrlAPI to find: the program takes the
     // root of BRLTTY's tty tree, as it does where no screen driver runs.
     const std::string inner = "unset DISPLAY WAYLAND_DISPLAY WINDOWPATH WINDOWID XDG_VTNR CONTROLVT; exec env XDG_CONFIG_HOME=" +
                               Quote(root_ + "/config") + " XDG_STATE_HOME=" + Quote(root_ + "/state") +
-                              " BRLAPI_HOST=" + display_.Host() + " SDL_AUDIODRIVER=dummy " + Quote(TAVIREL_PROGRAM) +
+                              " BRLAPI_HOST=" + display_.Host() + " SDL_AUDIODRIVER=dummy " + command +
                               " 2>" + Quote(root_ + "/stderr");
     const std::string script = "cd " + Quote(root_ + "/start") + "; sh -c " + Quote(inner) + "; echo $? > " +
                                Quote(root_ + "/code") + "; sleep 600";
@@ -142,6 +143,21 @@ TEST_F(BrailleEndToEnd, TheDisplayFollowsTheDialogueNaveloAndABrlttyRestart) {
   ASSERT_FALSE(e2e::WaitForWrittenLine(root_ + "/code", 20).empty());
   EXPECT_EQ(ReadFile(root_ + "/code"), "0\n") << ReadFile(root_ + "/stderr");
   EXPECT_EQ(server_.Requests().size(), 2u);
+}
+
+// navelo on a page of letters Windows-1252 lacks: the console shows one cell for each, the
+// display the Cyrillic word itself.
+TEST_F(BrailleEndToEnd, NaveloShowsACyrillicWordOnTheDisplay) {
+  const std::string page = root_ + "/russo.html";
+  std::ofstream(page) << "<html><head><meta charset='utf-8'><title>Russo</title></head><body>"
+                         "<p>Palavra: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo.</p></body></html>";
+  StartProgram(Quote(NAVELO_PROGRAM) + " " + Quote(page));
+  ASSERT_TRUE(display_.WaitFor("Palavra: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo.", 15))
+      << program_.Screen() << ReadFile(root_ + "/stderr");
+  EXPECT_TRUE(program_.WaitFor("Palavra: ?????? mundo.", 0, 5)) << program_.Screen();
+  program_.Keys("Escape");
+  ASSERT_FALSE(e2e::WaitForWrittenLine(root_ + "/code", 20).empty());
+  EXPECT_EQ(ReadFile(root_ + "/code"), "0\n") << ReadFile(root_ + "/stderr");
 }
 
 TEST_F(BrailleEndToEnd, WithoutBrlttyNothingChangesButOneLogLine) {

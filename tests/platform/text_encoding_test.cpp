@@ -38,6 +38,28 @@ TEST(TextEncoding, MalformedUtf8GivesNothing) {
   }
 }
 
+TEST(TextEncoding, Utf8IsCheckedAndDecodedByCodePoint) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    std::u32string characters;  // empty: malformed
+  } cases[] = {
+      {"ASCII and Latin", "ol\xC3\xA1", U"ol\u00E1"},
+      {"Cyrillic, CJK and an emoji", "\xD0\x9C\xE6\x97\xA5\xF0\x9F\x98\x80", U"\u041C\u65E5\U0001F600"},
+      {"a lone continuation byte", "a\x80", U""},
+      {"cut short", "\xE2\x82", U""},
+      {"an overlong slash", "\xC0\xAF", U""},
+      {"a surrogate", "\xED\xA0\x80", U""},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", U""},
+      {"Windows-1252 bytes", "caf\xE9", U""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::IsUtf8(c.utf8), !c.characters.empty()) << c.name;
+    EXPECT_EQ(platform::Utf8ToUnicode(c.utf8), c.characters) << c.name;
+  }
+  EXPECT_TRUE(platform::IsUtf8(""));
+}
+
 TEST(TextEncoding, EveryPrintableByteSurvivesTheRoundTrip) {
   for (int b = 32; b < 256; ++b) {
     if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) continue;  // code page holes
