@@ -526,6 +526,15 @@ TEST_F(ReaderTest, ARowOutsideWindows1252IsShownOneCellEachAndSpokenWhole) {
   handedToEspeak.clear();
   speech::engines::SetEspeakHandOverObserver(&OnHandedToEspeak);
   Home();  // the row said again: eSpeak NG speaks on its own, and the key may cut the first reading
+  // Esc only once the row is handed over: a key waiting would keep it from eSpeak NG.
+  int tries = 0;
+  std::function<void()> untilRowHanded = [&] {
+    if (++tries < 2000 && (handedToEspeak.empty() || handedToEspeak.back() != row)) {
+      script.push_front(untilRowHanded);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  Then([&] { untilRowHanded(); });
   Read("mundo.html");
   speech::engines::SetEspeakHandOverObserver(nullptr);
   speech::SynthClose();
