@@ -118,9 +118,9 @@ void DropKeys() {
   platform::CaptureClear();
 }
 
-void BM_LastByteToTitleHanded(benchmark::State& state) {
-  SetUpSpeech();
-  const std::string path = "/tmp/navelo_bench_article.html";
+// The 1 MB article written to path, opened, drawn and its title said, each iteration timed to
+// the moment its first word is handed over (handed, set by the observer of the route in use).
+void TimeLastByteToTitleHanded(benchmark::State& state, const std::string& path) {
   std::ofstream(path, std::ios::binary) << Article(1 << 20);
   for (auto _ : state) {
     handedSeen = false;
@@ -137,6 +137,11 @@ void BM_LastByteToTitleHanded(benchmark::State& state) {
     state.ResumeTiming();
   }
   std::remove(path.c_str());
+}
+
+void BM_LastByteToTitleHanded(benchmark::State& state) {
+  SetUpSpeech();
+  TimeLastByteToTitleHanded(state, "/tmp/navelo_bench_article.html");
 }
 BENCHMARK(BM_LastByteToTitleHanded)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -176,24 +181,8 @@ void BM_LastByteToTitleHandedToEspeak(benchmark::State& state) {
   }
   speech::SynthActive = true;
   speech::engines::SetEspeakHandOverObserver(OnHandedToEspeak);
-  const std::string path = "/tmp/navelo_bench_article_espeak.html";
-  std::ofstream(path, std::ios::binary) << Article(1 << 20);
-  for (auto _ : state) {
-    handedSeen = false;
-    const auto start = Clock::now();
-    navelo::OpenFirstPage(path);
-    navelo::Arrive();
-    if (!handedSeen) {
-      state.SkipWithError("the title was never handed over");
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(handed - start).count());
-    state.PauseTiming();
-    DropKeys();
-    state.ResumeTiming();
-  }
+  TimeLastByteToTitleHanded(state, "/tmp/navelo_bench_article_espeak.html");
   speech::engines::SetEspeakHandOverObserver(nullptr);
-  std::remove(path.c_str());
 }
 BENCHMARK(BM_LastByteToTitleHandedToEspeak)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -394,7 +394,8 @@ void LinkMenu() {
   for (int row = kFirstTextRow; row <= kStatusRow; ++row) WriteAt(row, "", kTextAttr);
   console::TextAttr = kTextAttr;
   ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
-  for (const Link& link : links) ui::MenuAddOption(menu, "", link.text);
+  // Its own rows, so a link is shown by its spoken form; speech and braille get every letter.
+  for (const Link& link : links) ui::MenuAddUtf8Option(menu, link.utf8);
   const int chosen = ui::MenuSelect(menu, Reader.link >= 0 ? Reader.link + 1 : 1);
   DrawScreen();
   if (chosen <= 0) return;
