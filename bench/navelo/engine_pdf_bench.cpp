@@ -2,9 +2,10 @@
 //   - a script-drawn page from a local HTTP server read through the warm browser engine, from
 //     the request to the laid-out document (budget with the speech's handoff: 150 ms);
 //   - the same with the engine started for it (cold; budget 1.2 s);
-//   - a 200-page untagged PDF read into a document from its bytes (budget: first word 300 ms
-//     after the last byte);
-//   - one scanned A4 page at 150 dpi recognised (budget: 3 s).
+//   - a 200-page untagged PDF read into a document from its bytes, until its first pages can be
+//     read aloud (budget: first word 300 ms after the last byte), and until every page is in;
+//   - one scanned A4 page at 150 dpi recognised (budget: 3 s), and the first of two pages, which
+//     is read while the second is recognised.
 //
 //   build/bin/navelo_engine_pdf_bench
 #include <benchmark/benchmark.h>
@@ -84,49 +85,80 @@ std::string TwoHundredPages() {
   return bytes;
 }
 
-void BM_TwoHundredPagePdf(benchmark::State& state) {
+// Until the document handed to the reader holds its first pages (the others still coming).
+void BM_TwoHundredPagePdfFirstPages(benchmark::State& state) {
   const std::string bytes = TwoHundredPages();
   for (auto _ : state) {
-    const navelo::PdfReading reading = navelo::ReadPdf("relatorio.pdf", bytes, "", {});
+    navelo::PdfReading reading = navelo::ReadPdf("relatorio.pdf", bytes, "", {});
+    benchmark::DoNotOptimize(reading.document.lines.size());
+    state.PauseTiming();
+    reading.rest.reset();  // the worker stopped outside the figure
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TwoHundredPagePdfFirstPages)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TwoHundredPagePdfAllPages(benchmark::State& state) {
+  const std::string bytes = TwoHundredPages();
+  for (auto _ : state) {
+    navelo::PdfReading reading = navelo::ReadPdf("relatorio.pdf", bytes, "", {});
+    if (reading.rest) navelo::FinishPdfPages(*reading.rest, reading.document);
     benchmark::DoNotOptimize(reading.document.lines.size());
   }
 }
-BENCHMARK(BM_TwoHundredPagePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TwoHundredPagePdfAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-std::string ScannedPage() {
+std::string ScannedPages(int pages) {
   std::string bytes;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Append, &bytes, 595, 842);
   cairo_t* cr = cairo_create(surface);
-  cairo_surface_t* scan = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1240, 1754);
-  cairo_t* pen = cairo_create(scan);
-  cairo_set_source_rgb(pen, 1, 1, 1);
-  cairo_paint(pen);
-  cairo_set_source_rgb(pen, 0, 0, 0);
-  cairo_select_font_face(pen, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(pen, 25);
-  for (int line = 0; line < 50; ++line) {
-    cairo_move_to(pen, 120, 150 + line * 30);
-    cairo_show_text(pen, "A secretaria informa que o prazo de inscri\xC3\xA7\xC3\xA3o termina na sexta-feira.");
+  for (int page = 0; page < pages; ++page) {
+    cairo_surface_t* scan = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1240, 1754);
+    cairo_t* pen = cairo_create(scan);
+    cairo_set_source_rgb(pen, 1, 1, 1);
+    cairo_paint(pen);
+    cairo_set_source_rgb(pen, 0, 0, 0);
+    cairo_select_font_face(pen, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(pen, 25);
+    for (int line = 0; line < 50; ++line) {
+      cairo_move_to(pen, 120, 150 + line * 30);
+      cairo_show_text(pen, "A secretaria informa que o prazo de inscri\xC3\xA7\xC3\xA3o termina na sexta-feira.");
+    }
+    cairo_destroy(pen);
+    cairo_save(cr);
+    cairo_scale(cr, 72.0 / 150.0, 72.0 / 150.0);
+    cairo_set_source_surface(cr, scan, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(scan);
+    cairo_show_page(cr);
   }
-  cairo_destroy(pen);
-  cairo_scale(cr, 72.0 / 150.0, 72.0 / 150.0);
-  cairo_set_source_surface(cr, scan, 0, 0);
-  cairo_paint(cr);
-  cairo_surface_destroy(scan);
-  cairo_show_page(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   return bytes;
 }
 
 void BM_ScannedA4PageRecognised(benchmark::State& state) {
-  const std::string bytes = ScannedPage();
+  const std::string bytes = ScannedPages(1);
   for (auto _ : state) {
     const navelo::PdfReading reading = navelo::ReadPdf("digitalizado.pdf", bytes, "", {});
     benchmark::DoNotOptimize(reading.document.lines.size());
   }
 }
-BENCHMARK(BM_ScannedA4PageRecognised)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScannedA4PageRecognised)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+
+// The first of two scanned pages, ready to read: the second is recognised on the worker.
+void BM_ScannedFirstOfTwoPages(benchmark::State& state) {
+  const std::string bytes = ScannedPages(2);
+  for (auto _ : state) {
+    navelo::PdfReading reading = navelo::ReadPdf("digitalizado.pdf", bytes, "", {});
+    benchmark::DoNotOptimize(reading.document.lines.size());
+    state.PauseTiming();
+    reading.rest.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ScannedFirstOfTwoPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -17,7 +17,10 @@ void Dispatch(const platform::Message& message) {
       break;
     case platform::kMsgSysKeyDown:
       RememberModifiers(modifiers);
-      if (p1 == platform::vk::kLeft || p1 == platform::vk::kRight || p1 == platform::vk::kReturn) {
+      // Alt+Left and Alt+Right move in a history, Alt+Enter opens the desktop's browser;
+      // with Shift, Alt and any arrow move in a table.
+      if (p1 == platform::vk::kLeft || p1 == platform::vk::kRight || p1 == platform::vk::kReturn ||
+          ((modifiers & platform::kModShift) && (p1 == platform::vk::kUp || p1 == platform::vk::kDown))) {
         HandleKeyDown(static_cast<uint32_t>(p1), modifiers);
       } else if (p1 == platform::vk::kF4 && (modifiers & platform::kModAlt)) {
         CloseConsoleAndHalt();  // what the system does with Alt+F4

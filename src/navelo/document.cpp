@@ -130,6 +130,7 @@ void ToConsoleText(Document& document) {
       link.utf8 = std::move(link.text);
       link.text = platform::Utf8ToCp1252(link.utf8);
     }
+    StructureToConsoleText(document.structure);
     document.namesOnConsole = true;
   }
   if (!document.rowsOnConsole) {

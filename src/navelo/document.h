@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "navelo/structure.h"
+
 namespace navelo {
 
 constexpr int kLineWidth = 80;
@@ -126,6 +128,8 @@ struct SourceBlock {
   std::string text;
   std::vector<LinkRange> links;
   std::vector<FieldMark> fields;
+  std::vector<CellMark> cells;       // a table row's cells
+  std::vector<std::string> images;   // the texts (alt) of the images in it
 };
 
 struct Document {
@@ -149,6 +153,7 @@ struct Document {
   int articleFirstBlock = -1;  // the article's first and last source blocks, -1 when none
   int articleLastBlock = -1;
   std::map<std::string, int> anchorBlocks;  // id or name -> index into source
+  PageStructure structure;  // lists, tables, landmarks, quotes and images (structure.h)
   // Which text ToConsoleText made Windows-1252: the title and links once, the rows until the next LayOut.
   bool namesOnConsole = false;
   bool rowsOnConsole = false;

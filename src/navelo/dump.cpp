@@ -41,7 +41,8 @@ int PastHeadingOfTitle(const Document& document, int row, bool articleOnly) {
 }  // namespace
 
 int DumpPage(const std::string& address, bool wholePage) {
-  const PageResult result = FetchPage(address);
+  PageResult result = FetchPage(address);
+  if (result.morePages) FinishPdfPages(*result.morePages, result.document);
   if (!result.ok) {
     WriteLine(stderr, "navelo: " + result.failure);
     platform::LogLine("--dump " + result.address + ": " + result.failure + " (" + result.cause + ")");

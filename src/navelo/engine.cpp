@@ -31,6 +31,9 @@ constexpr const char* kDebianEngine = "/usr/lib/chromium/chromium-headless-shell
 constexpr int kScriptBudgetMs = 1000;
 // How long the engine has to answer its first message after its start.
 constexpr int kStartLimitMs = 10000;
+// Where the engine's profiles are made: the user's runtime directory, "navelo/engine-<pid>-...".
+constexpr const char* kProfileArea = "navelo";
+constexpr const char* kProfilePrefix = "engine-";
 // Browser.close is given this long before the process group is killed.
 constexpr int kCloseGraceMs = 500;
 
@@ -172,7 +175,9 @@ std::string Start(const net::HttpWait& wait, std::string& cause) {
     return std::string("Esta p\xe1gina precisa de JavaScript, e o motor de navegador n\xe3o est\xe1 instalado. ") +
            kEngineMissing;
   }
-  Engine.profile = platform::MakePrivateDirectory("navelo-engine-");
+  // Profiles left by a navelo that was killed outright are removed before a new one is made.
+  platform::RemoveDirectoriesOfEndedProcesses(kProfileArea, kProfilePrefix);
+  Engine.profile = platform::MakeProcessDirectory(kProfileArea, kProfilePrefix);
   if (Engine.profile.empty()) {
     cause = "engine: no profile directory";
     return "N\xe3o consegui iniciar o motor de navegador.";

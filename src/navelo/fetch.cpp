@@ -74,7 +74,12 @@ PageResult FetchLocal(const std::string& address) {
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
   if (size < 0) return Failure("N\xe3o consegui ler o arquivo.", address, path + ": not a file that can be read");
-  if (static_cast<std::size_t>(size) > kMaxPageBytes) {
+  file.seekg(0);
+  char start[1024] = {};
+  file.read(start, sizeof start);
+  const bool pdf = IsPdf("", std::string_view(start, static_cast<size_t>(file.gcount())));
+  file.clear();
+  if (static_cast<std::size_t>(size) > (pdf ? kMaxPdfBytes : kMaxPageBytes)) {
     return Failure("A p\xe1gina \xe9 grande demais para ser lida.", address, path + ": " + std::to_string(size) + " bytes");
   }
   file.seekg(0);
@@ -89,6 +94,9 @@ net::HttpRequest PageRequest(const std::string& address) {
   request.headers = {{"Accept", "text/html,application/xhtml+xml,text/plain;q=0.9,*/*;q=0.5"},
                      {"Accept-Language", "pt-BR,pt;q=0.9,en;q=0.5"}};
   request.max_body = kMaxPageBytes;
+  request.larger_body = [](std::string_view contentType, std::string_view start) {
+    return IsPdf(contentType, start) ? kMaxPdfBytes : 0;
+  };
   request.cookies = true;
   return request;
 }
@@ -138,6 +146,7 @@ PageResult PdfResult(const std::string& address, std::string_view body, const st
     case PdfOutcome::kRead:
       result.ok = true;
       result.document = std::move(reading.document);
+      result.morePages = std::move(reading.rest);
       break;
     case PdfOutcome::kNeedsPassword:
     case PdfOutcome::kWrongPassword:

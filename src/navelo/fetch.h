@@ -8,6 +8,7 @@
 
 #include "navelo/document.h"
 #include "navelo/forms.h"
+#include "navelo/pdf_pages.h"
 #include "net/http.h"
 
 namespace navelo {
@@ -20,6 +21,9 @@ struct PageResult {
   bool notText = false;       // a document of another kind: the desktop may open it
   std::string address;        // the address that answered (after redirects), fragment removed
   std::string lockedPdf;      // a PDF that asks for its password: its bytes (UnlockPdf opens it)
+  // A long or scanned PDF whose later pages are still being read (pdf_pages.h): the document
+  // holds the first ones, the others are taken as they come.
+  std::shared_ptr<PdfPages> morePages;
 };
 
 // A page that could not be had: the sentence to say, the address asked for, and the cause
@@ -28,6 +32,9 @@ PageResult Failure(std::string text, const std::string& address, std::string cau
 
 // Local pages larger than this are refused like an HTTP body over the cap.
 constexpr std::size_t kMaxPageBytes = net::kHttpDefaultMaxBody;
+// PDFs are bigger by nature (a scanned one is a picture a page): their own bound, from the
+// network or the disk. The bytes are held in memory while the document is read.
+constexpr std::size_t kMaxPdfBytes = 64u * 1024u * 1024u;
 
 // The page at an address: http(s), a file: URL or a local path; an address without a scheme
 // that is no local file is taken as https:// (then http:// when that cannot connect).

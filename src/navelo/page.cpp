@@ -66,7 +66,10 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
   document.articleFirstBlock = article.first;
   document.articleLastBlock = article.last;
   document.fromEngine = scriptsRun;
-  if (!scriptsRun && DrawnByScript(page)) {
+  const bool noticeFirst = !scriptsRun && DrawnByScript(page);
+  // Found before a notice is put first, which shifts every block by one.
+  document.structure = FindStructure(page.containers, document.source, noticeFirst ? 1 : 0);
+  if (noticeFirst) {
     // Told first; what the page shows without scripts (its <noscript>) is read after it.
     document.needsScript = true;
     SourceBlock notice;
@@ -75,6 +78,7 @@ Document ParseHtmlPage(std::string_view utf8, std::string_view address, std::str
     for (auto& [anchor, block] : document.anchorBlocks) ++block;
     document.articleFirstBlock = document.articleLastBlock = -1;
   }
+  LineUpColumns(document.structure, document.source);
   document.links = std::move(page.links);
   document.fields = std::move(page.fields);
   document.forms = std::move(page.forms);

@@ -22,6 +22,10 @@ namespace navelo {
 
 const char kPdfNeedsPassword[] = "Este PDF \xe9 protegido por senha.";
 const char kPdfWrongPassword[] = "Senha incorreta.";
+OpenPdf::~OpenPdf() {
+  if (pdf) g_object_unref(pdf);
+}
+
 const char kPdfBroken[] = "Este arquivo PDF est\xe1 danificado ou incompleto e n\xe3o p\xf4" "de ser lido.";
 
 namespace {
@@ -36,7 +40,6 @@ using GText = std::unique_ptr<char, GFreeDeleter>;
 struct UnrefDeleter {
   void operator()(void* p) const { g_object_unref(p); }
 };
-using DocumentHandle = std::unique_ptr<PopplerDocument, UnrefDeleter>;
 using PageHandle = std::unique_ptr<PopplerPage, UnrefDeleter>;
 
 std::string Trimmed(std::string_view text) {
@@ -166,23 +169,52 @@ void AddLinks(PopplerPage* page, Document& document, size_t firstBlock) {
   poppler_page_free_link_mapping(mapping);
 }
 
-// Some writers' text comes back from the structure tree as UTF-8 read as Latin-1 and encoded
-// again ("Relat\xc3\x83\xc2\xb3rio"); such a text is taken back to what it was.
+// The byte PDFDocEncoding gives a character where it differs from Latin-1 (its 0x80 ... 0xA0),
+// and the byte it cannot give at all (0xAD, read as U+FFFD); 0 for other characters.
+unsigned char PdfDocByte(char32_t character) {
+  static constexpr char32_t kHigh[] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,
+                                       0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018,
+                                       0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,
+                                       0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
+  for (size_t i = 0; i < sizeof kHigh / sizeof kHigh[0]; ++i) {
+    if (kHigh[i] == character) return static_cast<unsigned char>(0x80 + i);
+  }
+  if (character == 0x20AC) return 0xA0;
+  // 0xAD has no character in PDFDocEncoding; as the second byte of a UTF-8 letter it is almost
+  // always "\xc3\xad" (i with an acute accent), which Portuguese writes often.
+  if (character == 0xFFFD) return 0xAD;
+  return 0;
+}
+
+// Some writers' text (browsers' print to PDF among them) comes back from the structure tree as
+// its UTF-8 bytes read as PDFDocEncoding and encoded again ("Relat\xc3\x83\xc2\xb3rio",
+// "matr\xc3\x83\xef\xbf\xbd" "cula"); such a text is taken back to what it was.
 std::string UndoDoubleEncoding(std::string text) {
   std::string narrowed;
-  bool wide = false;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      narrowed += text[i];
-    } else if ((b == 0xC2 || b == 0xC3) && i + 1 < text.size()) {
-      narrowed += static_cast<char>(((b & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
-      wide = true;
-    } else {
-      return text;  // a character beyond Latin-1: not such a text
+    char32_t character = b;
+    size_t length = 1;
+    if (b >= 0xC0 && b < 0xE0 && i + 1 < text.size()) {
+      character = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+      length = 2;
+    } else if (b >= 0xE0 && b < 0xF0 && i + 2 < text.size()) {
+      character = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                  (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+      length = 3;
+    } else if (b >= 0x80) {
+      return text;  // beyond what such a text holds
     }
+    if (character < 0x80 || (character >= 0xA1 && character <= 0xFF && character != 0xAD)) {
+      narrowed += static_cast<char>(character);
+    } else if (const unsigned char byte = PdfDocByte(character)) {
+      narrowed += static_cast<char>(byte);
+    } else {
+      return text;  // a character PDFDocEncoding does not have: not such a text
+    }
+    i += length;
   }
-  if (!wide || FirstMalformedUtf8(narrowed) != std::string::npos) return text;
+  if (FirstMalformedUtf8(narrowed) != std::string::npos) return text;
   // Only when the narrowed bytes hold real multi-byte sequences.
   for (unsigned char c : narrowed) {
     if (c >= 0xC2) return narrowed;
@@ -199,7 +231,13 @@ void CollectText(PopplerStructureElementIter* iter, std::string& text) {
     if (poppler_structure_element_get_kind(element) == POPPLER_STRUCTURE_ELEMENT_CONTENT) {
       GText piece(poppler_structure_element_get_text(element, POPPLER_STRUCTURE_GET_TEXT_NONE));
       if (piece && *piece) {
-        if (!text.empty() && text.back() != ' ' && text.back() != '-' && piece.get()[0] != ' ') text += ' ';
+        // Pieces drawn apart are words apart, but not from the punctuation that follows them
+        // (a link's text, then the full stop after it).
+        const std::string_view next(piece.get());
+        if (!text.empty() && text.back() != ' ' && text.back() != '-' && next.front() != ' ' &&
+            std::string_view(".,;:!?)").find(next.front()) == std::string_view::npos) {
+          text += ' ';
+        }
         text += piece.get();
       }
     } else if (PopplerStructureElementIter* child = poppler_structure_element_iter_get_child(iter)) {
@@ -410,6 +448,22 @@ std::vector<SourceBlock> BlocksOfLines(const std::vector<PageLine>& lines, doubl
   return blocks;
 }
 
+namespace {
+
+// The untagged page's blocks (from its lines) and links, after its "Página N" heading.
+void AddTextPage(PopplerPage* page, int index, const std::vector<PageLine>& lines, double body, Document& into) {
+  const size_t first = into.source.size();
+  into.source.push_back(Heading(Own("P\xe1gina " + std::to_string(index + 1)), 1));
+  for (SourceBlock& block : BlocksOfLines(lines, body)) into.source.push_back(std::move(block));
+  if (page) AddLinks(page, into, first);
+}
+
+std::string StoppedReading(int read, int count) {
+  return "Leitura interrompida: " + std::to_string(read) + " de " + std::to_string(count) + " p\xe1ginas lidas.";
+}
+
+}  // namespace
+
 PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std::string& password,
                    const net::HttpWait& wait) {
   PdfReading reading;
@@ -417,7 +471,9 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
     reading.cause = "poppler: too large";
     return reading;
   }
-  std::string data(bytes);  // poppler_document_new_from_data reads it in place: it outlives the document
+  auto source = std::make_shared<OpenPdf>();
+  std::string& data = source->data;
+  data = bytes;  // poppler_document_new_from_data reads it in place: it outlives the document
   // poppler-glib 22.12 crashes when a password does not open the file (its second try with
   // the text as typed finds the file's stream gone): the password is tried with poppler's C++
   // interface first, and poppler-glib gets only one that opens it.
@@ -434,9 +490,10 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
   GError* error = nullptr;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"  // _from_bytes has the same fault
-  DocumentHandle pdf(poppler_document_new_from_data(data.data(), static_cast<int>(data.size()),
-                                                    password.empty() ? nullptr : glibPassword.c_str(), &error));
+  source->pdf = poppler_document_new_from_data(data.data(), static_cast<int>(data.size()),
+                                               password.empty() ? nullptr : glibPassword.c_str(), &error);
 #pragma GCC diagnostic pop
+  PopplerDocument* pdf = source->pdf;
   if (!pdf) {
     const bool encrypted = error && error->domain == POPPLER_ERROR && error->code == POPPLER_ERROR_ENCRYPTED;
     reading.outcome = !encrypted ? PdfOutcome::kBroken : password.empty() ? PdfOutcome::kNeedsPassword : PdfOutcome::kWrongPassword;
@@ -444,7 +501,7 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
     if (error) g_error_free(error);
     return reading;
   }
-  const int pageCount = poppler_document_get_n_pages(pdf.get());
+  const int pageCount = poppler_document_get_n_pages(pdf);
   if (pageCount <= 0) {
     reading.cause = "poppler: no pages";
     return reading;
@@ -453,49 +510,56 @@ PdfReading ReadPdf(const std::string& address, std::string_view bytes, const std
   const bool truncated = bytes.substr(bytes.size() > 1024 ? bytes.size() - 1024 : 0).find("%%EOF") == std::string_view::npos;
 
   Document& document = reading.document;
-  GText title(poppler_document_get_title(pdf.get()));
+  GText title(poppler_document_get_title(pdf));
   document.title = title && *Trimmed(title.get()).c_str() ? PageTextUtf8(Trimmed(title.get())) : FileName(address);
   document.address = address;
   document.charset = "utf-8";
   SourceBlock opening;
   document.source.push_back(opening);
 
-  std::vector<PageHandle> pages;
-  for (int i = 0; i < pageCount; ++i) pages.emplace_back(poppler_document_get_page(pdf.get(), i));
-
-  bool recognised = false;
-  PopplerStructureElementIter* structure = poppler_structure_element_iter_new(pdf.get());
+  PopplerStructureElementIter* structure = poppler_structure_element_iter_new(pdf);
   if (structure) {
     std::string loose;
     AddStructure(structure, document.source, 1, loose);
     FlushLoose(loose, document.source);
     poppler_structure_element_iter_free(structure);
-    for (const PageHandle& page : pages) {
-      if (page) AddLinks(page.get(), document, 1);
+    for (int i = 0; i < pageCount && document.source.size() > 1; ++i) {
+      if (PageHandle page{poppler_document_get_page(pdf, i)}) AddLinks(page.get(), document, 1);
     }
   }
   if (document.source.size() <= 1) {
     document.source.resize(1);
     document.links.clear();
+    // The first pages are read here, and on until one holds text: a document whose pages
+    // hold none is a scanned one. The others are read on the worker while these are read aloud.
     std::vector<std::vector<PageLine>> lines;
+    std::vector<PageHandle> pages;
     bool anyText = false;
-    for (const PageHandle& page : pages) {
-      lines.push_back(page ? LinesOfPage(page.get()) : std::vector<PageLine>{});
+    for (int i = 0; i < pageCount && (!anyText || i < kPdfFirstPages); ++i) {
+      pages.emplace_back(poppler_document_get_page(pdf, i));
+      lines.push_back(pages.back() ? LinesOfPage(pages.back().get()) : std::vector<PageLine>{});
       anyText |= !lines.back().empty();
     }
     if (!anyText) {
       // Pages that are only pictures: a scanned document.
-      return RecognisePdf(address, pdf.get(), std::move(document), wait, Opening(pageCount, truncated, true));
+      pages.clear();
+      reading = RecognisePdf(address, source, std::move(document), wait, Opening(pageCount, truncated, true));
+      return reading;
     }
+    // The body's size, from the pages read first, holds for the later ones.
     const double body = BodySize(lines);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const size_t first = document.source.size();
-      document.source.push_back(Heading(Own("P\xe1gina " + std::to_string(i + 1)), 1));
-      for (SourceBlock& block : BlocksOfLines(lines[i], body)) document.source.push_back(std::move(block));
-      if (pages[i]) AddLinks(pages[i].get(), document, first);
+    for (size_t i = 0; i < lines.size(); ++i) AddTextPage(pages[i].get(), static_cast<int>(i), lines[i], body, document);
+    const int first = static_cast<int>(lines.size());
+    pages.clear();
+    if (first < pageCount) {
+      reading.rest = StartPdfPages(first, pageCount, [source, body](int index, Document& part, const std::atomic<bool>&) {
+        PageHandle page{poppler_document_get_page(source->pdf, index)};
+        AddTextPage(page.get(), index, page ? LinesOfPage(page.get()) : std::vector<PageLine>{}, body, part);
+        return true;
+      }, StoppedReading);
     }
   }
-  document.source.front().text = Opening(pageCount, truncated, recognised);
+  document.source.front().text = Opening(pageCount, truncated, false);
   LayOut(document);
   reading.outcome = PdfOutcome::kRead;
   return reading;

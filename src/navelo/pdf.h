@@ -3,11 +3,13 @@
 // where the type stands out), a scanned one by optical character recognition (pdf_ocr.h).
 // What comes out is a document like any page's, so everything after the fetch reads it alike.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "navelo/document.h"
+#include "navelo/pdf_pages.h"
 #include "net/http.h"
 
 namespace navelo {
@@ -21,7 +23,13 @@ struct PdfReading {
   PdfOutcome outcome = PdfOutcome::kBroken;
   Document document;  // kRead: the document, its first paragraph naming its title and pages
   std::string cause;  // for the log, never the password
+  // A long or scanned document: its later pages, read on a thread of their own (pdf_pages.h);
+  // null when the document holds them all.
+  std::shared_ptr<PdfPages> rest;
 };
+
+// Pages read before the document is handed over; a longer one's others come with rest.
+constexpr int kPdfFirstPages = 3;
 
 // Reads the PDF's bytes (address: where it came from). A password given opens an encrypted
 // one. wait: the sound and Esc of the recognition of scanned pages.

@@ -175,7 +175,11 @@ void ReadToEnd() {
       speech::WaitWhileSpeechBusy();
     }
     if (console::KeyPressed()) return;
-    const int next = NextReadingRow(Reader.document, Reader.line, Reader.articleMode);
+    int next = NextReadingRow(Reader.document, Reader.line, Reader.articleMode);
+    // The last row of a PDF whose later pages are still being read: reading goes on with them.
+    while (next < 0 && PagesComing() && WaitForMoreRows()) {
+      next = NextReadingRow(Reader.document, Reader.line, Reader.articleMode);
+    }
     if (next < 0) {
       if (Reader.articleMode && HasArticle() && Reader.line + 1 < LineCount()) {
         Say("Fim do artigo.");
@@ -472,6 +476,7 @@ void ToggleArticleMode() {
   }
   if (Reader.line < Reader.document.articleStart || Reader.line > Reader.document.articleEnd || PassedOver(Reader.line)) {
     MoveTo(Reader.document.articleStart);
+    TakeAnnouncement();  // the status row shows where it went; the mode is what is said
   }
   Say("S\xf3 o artigo.");
 }
@@ -500,7 +505,14 @@ void Help() {
     WriteAt(kFirstTextRow + row, row < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(row)] : "", kTextAttr);
   }
   WriteStatus("Ajuda do Navelo: qualquer tecla volta para a p\xe1gina.");
-  for (const std::string& line : lines) {
+  for (size_t index = 0; index < lines.size(); ++index) {
+    const std::string& line = lines[index];
+    // Past the last text row, the rows scroll so that the line said is shown at the bottom.
+    if (index >= static_cast<size_t>(kTextRows)) {
+      for (int row = 0; row < kTextRows; ++row) {
+        WriteAt(kFirstTextRow + row, lines[index - static_cast<size_t>(kTextRows) + 1 + static_cast<size_t>(row)], kTextAttr);
+      }
+    }
     Say(line);
     speech::WaitWhileSpeechBusy();
     if (console::KeyPressed()) break;
@@ -519,6 +531,7 @@ void ShowPage(Document document, int line, int top) {
   Reader.field = -1;
   Reader.matchLine = -1;
   KeepCurrentRowShown();
+  ResetBrowse();
 }
 
 Visit CurrentVisit() { return Visit{Reader.document, Reader.line, Reader.top}; }
@@ -537,13 +550,20 @@ void ShowVisit(Visit visit) {
 }  // namespace
 
 void Say(std::string_view text) {
-  if (spokenObserver) spokenObserver(text);
-  speech::Speak(text);
+  // A move into or out of a list, table, landmark or quote is said before what it reached.
+  const std::string announcement = TakeAnnouncement();
+  const std::string said = announcement.empty() ? std::string(text) : announcement + ". " + std::string(text);
+  if (spokenObserver) spokenObserver(said);
+  speech::Speak(said);
 }
 
 void SayUtf8(std::string_view utf8) {
-  if (spokenObserver) spokenObserver(platform::Utf8ToSpokenCp1252(utf8));
-  speech::Speak(speech::Utf8Text{utf8});
+  // A move into or out of a list, table, landmark or quote is said before what it reached.
+  const std::string announcement = TakeAnnouncement();
+  const std::string said =
+      announcement.empty() ? std::string(utf8) : platform::Cp1252ToUtf8(announcement) + ". " + std::string(utf8);
+  if (spokenObserver) spokenObserver(platform::Utf8ToSpokenCp1252(said));
+  speech::Speak(speech::Utf8Text{said});
 }
 
 void SayFailure(const std::string& text) {
@@ -595,6 +615,7 @@ void MoveTo(int line, int link, int field) {
   Reader.field = field;
   if (KeepCurrentRowShown()) {
     DrawScreen();
+    NoteRegionChange();
     return;
   }
   // Only the rows whose highlight changed are drawn again.
@@ -611,12 +632,15 @@ void MoveTo(int line, int link, int field) {
   }
   WriteStatus(StatusText());
   PlaceCursor();
+  NoteRegionChange();
 }
 
 void ArriveAt(PageResult result, const std::string& fragmentAddress) {
+  StopComingPages(false);  // the page left keeps what was read of it
   HistoryLeave(Reader.history, CurrentVisit());
   const int row = ArrivalRow(result.document, fragmentAddress);
   ShowPage(std::move(result.document), row, row);
+  ExpectPages(std::move(result.morePages));
   Arrive();
 }
 
@@ -658,8 +682,15 @@ void SetSpokenObserver(SpokenObserver observer) { spokenObserver = observer; }
 
 std::string SpokenRow(const std::string& row) {
   std::string text = row;
-  if (text.starts_with("\xe2\x80\xa2 ")) text.erase(0, 4);  // the bullet of a list item
-  for (size_t at; (at = text.find(" | ")) != std::string::npos;) text.replace(at, 3, ", ");
+  // The bullet of a list item, in UTF-8 or in Windows-1252 (no UTF-8 text begins with 0x95).
+  if (text.starts_with("\xe2\x80\xa2 ")) text.erase(0, 4);
+  if (text.starts_with("\x95 ")) text.erase(0, 2);
+  // Table cells as a list; the blanks that line their columns up are not said.
+  for (size_t at; (at = text.find(" | ")) != std::string::npos;) {
+    size_t from = at;
+    while (from > 0 && text[from - 1] == ' ') --from;
+    text.replace(from, at + 3 - from, ", ");
+  }
   if (text.find_first_not_of(' ') == std::string::npos) return "em branco";
   return text;
 }
@@ -700,6 +731,7 @@ void OpenFirstPage(const std::string& address) {
   }
   const int row = ArrivalRow(result.document, address);
   ShowPage(std::move(result.document), row, row);
+  ExpectPages(std::move(result.morePages));
 }
 
 void Arrive() {
@@ -759,6 +791,7 @@ bool ReadWithEngine() {
 }
 
 bool GoBack() {
+  if (!Reader.history.back.empty()) StopComingPages(false);
   std::optional<Visit> visit = HistoryBack(Reader.history, CurrentVisit());
   if (!visit) {
     SayFailure("N\xe3o h\xe1 p\xe1gina anterior.");
@@ -769,6 +802,7 @@ bool GoBack() {
 }
 
 bool GoForward() {
+  if (!Reader.history.forward.empty()) StopComingPages(false);
   std::optional<Visit> visit = HistoryForward(Reader.history, CurrentVisit());
   if (!visit) {
     SayFailure("N\xe3o h\xe1 p\xe1gina seguinte.");
@@ -787,10 +821,15 @@ bool HandleKey(uint8_t key, uint8_t extended) {
   }
   if (key == 0) {
     switch (extended) {
-      case code::kDown: LineDown(); break;
-      case code::kUp: LineUp(); break;
-      case code::kCtrlDown: NextParagraph(); break;
-      case code::kCtrlUp: PreviousParagraph(); break;
+      // Ctrl+Alt with an arrow moves cell by cell in a table, as Alt+Shift with one does.
+      case code::kCtrlDown: console::AltDown() ? MoveInTable(1, 0) : NextParagraph(); break;
+      case code::kCtrlUp: console::AltDown() ? MoveInTable(-1, 0) : PreviousParagraph(); break;
+      case code::kCtrlLeft:
+        if (console::AltDown()) MoveInTable(0, -1);
+        break;
+      case code::kCtrlRight:
+        if (console::AltDown()) MoveInTable(0, 1);
+        break;
       case code::kPageDown:
       case code::kPageUp: {
         const int step = extended == code::kPageDown ? kTextRows : -kTextRows;
@@ -803,19 +842,25 @@ bool HandleKey(uint8_t key, uint8_t extended) {
         break;
       }
       case code::kCtrlHome:
+        if (console::AltDown()) return TableEdgeCell(false), true;
         MoveTo(0);
         SayCurrentRow();
         break;
       case code::kCtrlEnd:
+        if (console::AltDown()) return TableEdgeCell(true), true;
         MoveTo(LineCount() - 1);
         SayCurrentRow();
         break;
       case code::kLeft:
-        if (console::AltDown()) GoBack();
+        if (console::AltDown() && console::ShiftDown()) MoveInTable(0, -1);
+        else if (console::AltDown()) GoBack();
         break;
       case code::kRight:
-        if (console::AltDown()) GoForward();
+        if (console::AltDown() && console::ShiftDown()) MoveInTable(0, 1);
+        else if (console::AltDown()) GoForward();
         break;
+      case code::kDown: if (console::AltDown() && console::ShiftDown()) MoveInTable(1, 0); else LineDown(); break;
+      case code::kUp: if (console::AltDown() && console::ShiftDown()) MoveInTable(-1, 0); else LineUp(); break;
       case code::kF1: Help(); break;
       case code::kF3:
         if (Reader.searchText.empty()) Search();
@@ -837,7 +882,7 @@ bool HandleKey(uint8_t key, uint8_t extended) {
     return true;
   }
   switch (key) {
-    case code::kEsc: return false;
+    case code::kEsc: return StopComingPages(true);  // the pages still being read first, then navelo
     case code::kEnter: Activate(); break;
     case ' ': {
       const int field = FieldToActOn();
@@ -852,8 +897,29 @@ bool HandleKey(uint8_t key, uint8_t extended) {
     case 'H': NextHeading(false); break;
     case 'k': NextLink(true); break;
     case 'K': NextLink(false); break;
-    case 'l':
-    case 'L': ReadToEnd(); break;
+    case 'l': NextList(true); break;
+    case 'L': NextList(false); break;
+    case 'i': NextListItem(true); break;
+    case 'I': NextListItem(false); break;
+    case 'd': NextLandmark(true); break;
+    case 'D': NextLandmark(false); break;
+    case 'n': NextTextAfterLinks(true); break;
+    case 'N': NextTextAfterLinks(false); break;
+    case 'q': NextQuote(true); break;
+    case 'Q': NextQuote(false); break;
+    case 'g': NextImage(true); break;
+    case 'G': NextImage(false); break;
+    case 't': NextTable(true); break;
+    case 'T': NextTable(false); break;
+    case '1': case '2': case '3': case '4': case '5': case '6': NextHeadingOfLevel(key - '0', true); break;
+    // Shift with a digit: the character the keyboard gives for it (ABNT2 and US alike for 1 to 5).
+    case '!': NextHeadingOfLevel(1, false); break;
+    case '@': NextHeadingOfLevel(2, false); break;
+    case '#': NextHeadingOfLevel(3, false); break;
+    case '$': NextHeadingOfLevel(4, false); break;
+    case '%': NextHeadingOfLevel(5, false); break;
+    case 0xA8:  // ABNT2's Shift+6 (a diaeresis)
+    case '^': NextHeadingOfLevel(6, false); break;
     case 'a':
     case 'A': ToggleArticleMode(); break;
     case 'j':
@@ -871,7 +937,9 @@ namespace {
 
 int ReadKeysUntilEsc() {
   for (;;) {
+    SetReaderWaiting(true);
     const console::KeyEvent read = console::ReadKeyEvent();
+    SetReaderWaiting(false);
     speech::StopSpeech();
     if (!HandleKey(read.key, read.extended)) break;
   }
@@ -925,14 +993,24 @@ std::vector<std::string> HelpLines() {
       "Backspace ou Alt seta esquerda: p\xe1gina anterior. Alt seta direita: avan\xe7" "a.",
       "Control F: procura um texto, voltando ao in\xed" "cio no fim. F3: pr\xf3xima ocorr\xeancia.",
       "Control L: abre um endere\xe7o digitado.",
-      "L ou Insert: l\xea da linha atual at\xe9 o fim.",
+      "Insert: l\xea da linha atual at\xe9 o fim.",
       window ? "Control Enter: abre a p\xe1gina no navegador do computador."
              : "Alt Enter, ou Escape e Enter: abre a p\xe1gina no navegador do computador.",
       "J: l\xea a p\xe1gina de novo pelo motor de navegador, com JavaScript.",
       "F9: menu de configura\xe7\xf5" "es.",
       window ? "Alt Control F9: revis\xe3o da tela; Escape volta \xe0 p\xe1gina."
              : "Control R: revis\xe3o da tela; Escape volta \xe0 p\xe1gina.",
-      "Escape ou Alt F4: sai do Navelo.",
+      "Escape ou Alt F4: sai do Navelo; num PDF ainda sendo lido, Escape o interrompe.",
+      "1 a 6: pr\xf3ximo t\xedtulo daquele n\xedvel; com Shift, o anterior.",
+      "L e Shift L: pr\xf3xima lista e lista anterior.",
+      "I e Shift I: pr\xf3ximo item de lista e item anterior.",
+      "D e Shift D: pr\xf3ximo marco da p\xe1gina, como navega\xe7\xe3o, principal e rodap\xe9.",
+      "N e Shift N: pr\xf3ximo texto fora de links e texto anterior.",
+      "Q e Shift Q: pr\xf3xima cita\xe7\xe3o e cita\xe7\xe3o anterior.",
+      "G e Shift G: pr\xf3ximo gr\xe1" "fico e gr\xe1" "fico anterior.",
+      "T e Shift T: pr\xf3xima tabela e tabela anterior.",
+      "Control Alt setas, ou Alt Shift setas: de c\xe9lula em c\xe9lula na tabela.",
+      "Control Alt Home e Control Alt End: primeira e \xfaltima c\xe9lula da tabela.",
       "Qualquer tecla interrompe a leitura.",
   };
 }

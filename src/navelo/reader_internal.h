@@ -1,6 +1,7 @@
 // What the reader's keys share between reader.cpp (moving, reading, links, history) and
 // reader_forms.cpp (form fields).
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,20 @@ void UnlockIfPdf(PageResult& result);
 // Relays the page out after a field changed, keeping the current field in view.
 void RefreshAfterFieldChange();
 
+// The later pages of a long or scanned PDF (reader_pages.cpp): taken into the page as they
+// come, a soft waiting sound while the user is not read to; reading to the end waits for them.
+void ExpectPages(std::shared_ptr<PdfPages> pages);
+bool PagesComing();
+// Stops them, keeping what was read; said when tell. False when none were coming (all had
+// come: nothing to stop).
+bool StopComingPages(bool tell);
+// Reading to the end came to the last row while pages are coming: waits for more rows, heard;
+// false when a key was pressed or no more came.
+bool WaitForMoreRows();
+// Set while the reader itself waits (for a key, or reads aloud): the screen is its own, so
+// the pages that come are shown at once.
+void SetReaderWaiting(bool waiting);
+
 // Form fields (reader_forms.cpp).
 // kind: 'f' any field, 'e' edit fields, 'x' checkboxes, 'c' combo boxes, 'r' radio buttons, 'b' buttons.
 void NextField(char kind, bool forward);
@@ -40,5 +55,24 @@ int FieldToActOn();
 void ActivateField(int field);
 // Space on a field: ticks a checkbox or chooses a radio button; false when it is of another kind.
 bool ToggleField(int field);
+
+// Browse mode's quick keys over the page's structure (reader_browse.cpp).
+// A new page: nothing entered yet, the reader's first row taken as where it stands.
+void ResetBrowse();
+// After a move: what the move entered or left is shown on the status row and the braille
+// display, and said before the next text (TakeAnnouncement).
+void NoteRegionChange();
+std::string TakeAnnouncement();
+void NextHeadingOfLevel(int level, bool forward);
+void NextList(bool forward);
+void NextListItem(bool forward);
+void NextLandmark(bool forward);
+void NextQuote(bool forward);
+void NextTable(bool forward);
+void NextTextAfterLinks(bool forward);
+void NextImage(bool forward);
+// The cell keys: a step of rows and columns, or the table's first or last cell.
+void MoveInTable(int rows, int columns);
+void TableEdgeCell(bool last);
 
 }  // namespace navelo::internal

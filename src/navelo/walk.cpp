@@ -21,6 +21,8 @@ constexpr size_t kMaxCapture = 64 * 1024;  // text kept of one button, option or
 constexpr size_t kMaxLabel = 1024;
 constexpr size_t kMaxNoscriptText = 4096;
 constexpr size_t kMaxContainerDepth = 256;
+// Wider spans than any real table has are taken as this (the rest would only be empty room).
+constexpr int kMaxCellSpan = 1000;
 constexpr size_t kMaxJsonLd = 1024 * 1024;  // of a page's JSON-LD metadata, all scripts together
 
 std::string LowerAscii(std::string text) {
@@ -79,7 +81,7 @@ const ElementInfo& InfoOf(std::string_view name) {
     for (const char* n : {"p", "div", "section", "article", "main", "header", "footer", "aside", "blockquote", "address",
                           "figure", "figcaption", "form", "fieldset", "legend", "dl", "dt", "dd", "center", "ul", "ol",
                           "menu", "table", "caption", "hr", "details", "summary", "body", "html", "tbody", "thead",
-                          "tfoot", "noscript", "h7", "nav"}) {
+                          "tfoot", "noscript", "h7", "nav", "search"}) {
       t[n].startsBlock = true;
     }
     const std::pair<const char*, ContainerTag> containers[] = {
@@ -89,7 +91,8 @@ const ElementInfo& InfoOf(std::string_view name) {
         {"ol", ContainerTag::kList},         {"menu", ContainerTag::kList},       {"dl", ContainerTag::kList},
         {"table", ContainerTag::kTable},     {"form", ContainerTag::kForm},       {"fieldset", ContainerTag::kForm},
         {"figure", ContainerTag::kFigure},   {"blockquote", ContainerTag::kQuote}, {"details", ContainerTag::kSection},
-        {"center", ContainerTag::kDiv},      {"address", ContainerTag::kOther},   {"noscript", ContainerTag::kOther}};
+        {"center", ContainerTag::kDiv},      {"address", ContainerTag::kOther},   {"noscript", ContainerTag::kOther},
+        {"search", ContainerTag::kOther}};
     for (const auto& [n, tag] : containers) {
       t[n].container = true;
       t[n].tag = tag;
@@ -156,6 +159,7 @@ struct Frame {
   bool disabledFieldset = false;
   bool inert = false;  // a skip whose fields are not the page's (a template, an embedded object)
   bool jsonLd = false;  // a script of JSON-LD metadata: its text is kept aside
+  bool cell = false;    // a table row's td or th: its text is kept as the cell's
 };
 
 struct OpenLabel {
@@ -167,7 +171,7 @@ struct OpenLabel {
 class Walker {
  public:
   explicit Walker(const std::string& address) : base_(address), pageAddress_(address) {
-    page.containers.push_back(Container{-1, ContainerTag::kPage, 0, false, false, false, 0, 0});
+    page.containers.emplace_back().tag = ContainerTag::kPage;
     containerStack_.push_back(0);
   }
 
@@ -256,7 +260,7 @@ class Walker {
       // Deeper than any real page nests, elements no longer count as containers: the article
       // finder walks from each container up to the page.
       if (!(tableRow_ > 0 && current_.kind == BlockKind::kTableRow) && containerStack_.size() < kMaxContainerDepth) {
-        OpenContainer(info.tag, attributes, role);
+        OpenContainer(info.tag, attributes, role, name);
         frame.container = true;
       }
     }
@@ -315,6 +319,11 @@ class Walker {
         current_.text += " | ";
         pendingSpace_ = false;
       }
+      if (current_.kind == BlockKind::kTableRow) {
+        current_.cells.push_back(CellOf(name, attributes));
+        cellStart_ = current_.text.size();
+        frame.cell = true;
+      }
       frame.kind = FrameKind::kInline;
     } else if (std::strcmp(name, "pre") == 0 || std::strcmp(name, "listing") == 0 || std::strcmp(name, "xmp") == 0) {
       StartBlock(BlockKind::kPreformatted, 0);
@@ -332,6 +341,7 @@ class Walker {
       const bool namesThePage = alt.size() >= 20 && (page.title.find(alt) != std::string::npos || page.ogTitle.find(alt) != std::string::npos);
       if (!alt.empty() && !namesThePage) {
         pendingSpace_ = true;
+        current_.images.push_back(alt);
         AppendText(alt);
         pendingSpace_ = true;
       }
@@ -416,6 +426,7 @@ class Walker {
       case FrameKind::kOption: EndOption(); break;
       case FrameKind::kCaptureInline: break;
     }
+    if (frame.cell) EndCell();
     if (frame.label) EndLabel();
     if (frame.noscript) {
       --noscript_;
@@ -470,7 +481,7 @@ class Walker {
   }
 
  private:
-  void OpenContainer(ContainerTag tag, const xmlChar** attributes, const std::string& role) {
+  void OpenContainer(ContainerTag tag, const xmlChar** attributes, const std::string& role, std::string_view name) {
     // A list item's or heading's first paragraph is the item itself.
     if (current_.text.size() > prefixLength_ || !current_.fields.empty()) EndBlock();
     Container container;
@@ -482,9 +493,36 @@ class Walker {
     container.main = container.tag == ContainerTag::kMain || role == "main";
     container.article = container.tag == ContainerTag::kArticle || role == "article";
     container.clutter = ClutterRole(role) || (attributes && ClassUnlikely(classes, Attribute(attributes, "id")));
+    container.role = !role.empty() ? role : name == "form" ? "form" : name == "search" ? "search" : "";
+    // Only a landmark is named for the reader.
+    const bool landmark = !container.role.empty() || tag == ContainerTag::kNav || tag == ContainerTag::kMain ||
+                          tag == ContainerTag::kAside || tag == ContainerTag::kHeader || tag == ContainerTag::kFooter;
+    if (landmark && HasAttribute(attributes, "aria-label")) container.label = TextAttribute(attributes, "aria-label");
     container.firstBlock = static_cast<int>(page.blocks.size());
     containerStack_.push_back(static_cast<int>(page.containers.size()));
     page.containers.push_back(container);
+  }
+
+  // A table cell as the page describes it; its text comes at its end.
+  static CellMark CellOf(const char* name, const xmlChar** attributes) {
+    CellMark cell;
+    cell.header = name[1] == 'h';
+    if (!attributes) return cell;
+    cell.scope = LowerAscii(Collapsed(Attribute(attributes, "scope")));
+    cell.colSpan = std::clamp(std::atoi(Attribute(attributes, "colspan").c_str()), 1, kMaxCellSpan);
+    cell.rowSpan = std::clamp(std::atoi(Attribute(attributes, "rowspan").c_str()), 1, kMaxCellSpan);
+    cell.id = Attribute(attributes, "id");
+    cell.headers = Attribute(attributes, "headers");
+    return cell;
+  }
+
+  void EndCell() {
+    // A block inside the cell (a nested table) may have ended its row: the cell keeps no text then.
+    if (current_.kind != BlockKind::kTableRow || current_.cells.empty() || cellStart_ > current_.text.size()) return;
+    std::string text = current_.text.substr(cellStart_);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    current_.cells.back().text = Collapsed(text, false);
+    cellStart_ = current_.text.size();
   }
 
   void CloseContainer() {
@@ -826,6 +864,7 @@ class Walker {
   std::string noscriptText_;
   SourceBlock current_;
   size_t prefixLength_ = 0;
+  size_t cellStart_ = 0;  // where the open cell's text begins in its row
   bool pendingSpace_ = false;
   int preformatted_ = 0;
   int tableRow_ = 0;

@@ -26,6 +26,10 @@ struct Container {
   bool clutter = false;  // a role, class or id that is never an article's text (navigation, comments...)
   int firstBlock = 0;    // its blocks: [firstBlock, endBlock)
   int endBlock = 0;
+  // Its role for the reader's landmarks: the page's role attribute, else "form" for a <form> and
+  // "search" for a <search>; its aria-label names it.
+  std::string role;
+  std::string label;
 };
 
 struct WalkedPage {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -28,12 +29,23 @@ HttpState State;
 struct BodySink {
   std::string* body;
   std::size_t max;
+  const HttpRequest* request = nullptr;
+  CURL* handle = nullptr;
   bool tooLarge = false;
+  bool askedLarger = false;
 };
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<BodySink*>(user);
   const std::size_t bytes = size * count;
+  if (sink->body->size() + bytes > sink->max && sink->request->larger_body && !sink->askedLarger) {
+    sink->askedLarger = true;
+    char* type = nullptr;
+    curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_TYPE, &type);
+    std::string start = *sink->body;
+    start.append(data, std::min(bytes, std::size_t{1024}));
+    sink->max = std::max(sink->max, sink->request->larger_body(type ? type : "", start));
+  }
   if (sink->body->size() + bytes > sink->max) {
     sink->tooLarge = true;
     return 0;  // anything but `bytes` makes libcurl stop the transfer
@@ -168,7 +180,7 @@ HttpResponse HttpFetch(const HttpRequest& request, const HttpWait& wait) {
   }
   CURL* handle = easy.get();
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  BodySink sink{&response.body, request.max_body};
+  BodySink sink{&response.body, request.max_body, &request, handle};
 
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -184,7 +196,9 @@ HttpResponse HttpFetch(const HttpRequest& request, const HttpWait& wait) {
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
+  // A Content-Length over the bound ends the transfer before its body; not when a larger
+  // bound may be given once the body's first bytes are seen.
+  if (!request.larger_body) curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
   if (request.timeout_seconds > 0) {
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(request.timeout_seconds));
   }

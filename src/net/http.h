@@ -23,6 +23,10 @@ struct HttpRequest {
   std::string proxy;                  // empty: libcurl's own http_proxy/https_proxy/no_proxy
   int timeout_seconds = 30;           // whole request, connect included; 0 = none
   std::size_t max_body = kHttpDefaultMaxBody;  // larger bodies fail with kTooLarge
+  // Some kinds of documents are bigger by nature (a PDF): when a body passes max_body, this is
+  // asked once, with the answer's Content-Type and the bytes so far, for a larger bound for
+  // that body; 0 keeps max_body.
+  std::function<std::size_t(std::string_view contentType, std::string_view start)> larger_body;
   int max_redirects = 5;
   // The session's cookies: those an answer sets are kept in memory until HttpDone and sent
   // with the later requests that ask for them too (a site's login, a form's session).

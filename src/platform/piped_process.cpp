@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -136,10 +138,52 @@ void EndPipedProcess(PipedProcess& child, int graceMs) {
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
-std::string MakePrivateDirectory(const std::string& prefix) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/" + prefix + "XXXXXX";
+namespace {
+
+// The area's directory, made if need be; empty unless it is a real directory of ours that no
+// one else can enter (a shared /tmp could hold another user's, or a link, by that name).
+std::string UserArea(const std::string& area) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string path = runtime && *runtime == '/'
+                               ? std::string(runtime) + "/" + area
+                               : std::string(temporary && *temporary == '/' ? temporary : "/tmp") + "/" + area + "-" +
+                                     std::to_string(::getuid());
+  ::mkdir(path.c_str(), 0700);
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid() ||
+      (status.st_mode & 077) != 0) {
+    return {};
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string MakeProcessDirectory(const std::string& area, const std::string& prefix) {
+  const std::string parent = UserArea(area);
+  if (parent.empty()) return {};
+  std::string pattern = parent + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
   return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+int RemoveDirectoriesOfEndedProcesses(const std::string& area, const std::string& prefix) {
+  const std::string parent = UserArea(area);
+  if (parent.empty()) return 0;
+  int removed = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const size_t dash = name.find('-', prefix.size());
+    const std::string number = name.substr(prefix.size(), dash == std::string::npos ? 0 : dash - prefix.size());
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9) continue;
+    const pid_t owner = static_cast<pid_t>(std::stol(number));
+    if (owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    std::error_code ignored;
+    if (std::filesystem::remove_all(entry.path(), ignored) > 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace platform

@@ -33,8 +33,14 @@ void EndPipedProcess(PipedProcess& child, int graceMs);
 
 // True when we run as root (a browser engine's sandbox cannot start then).
 bool RunningAsRoot();
-// A new directory only we can read, under the temporary directory, its name starting with
-// prefix (native text); empty when it could not be made.
-std::string MakePrivateDirectory(const std::string& prefix);
+// A directory of this process's own for a helper's files, that outlives nothing: under the
+// user's runtime directory ($XDG_RUNTIME_DIR/<area>, else <temporary directory>/<area>-<uid>,
+// made only we can enter), named prefix, our process id, "-" and a unique part. A process
+// killed outright cannot remove its own; RemoveDirectoriesOfEndedProcesses, at the next
+// start, removes those whose process is gone. Empty when it could not be made.
+std::string MakeProcessDirectory(const std::string& area, const std::string& prefix);
+// Removes the directories of area named prefix + a process id + "-..." whose process no
+// longer runs; the number removed.
+int RemoveDirectoriesOfEndedProcesses(const std::string& area, const std::string& prefix);
 
 }  // namespace platform

@@ -202,17 +202,26 @@ TEST_F(EngineTest, WithoutTheEngineThePageSaysHowToGetItAndStaticPagesStillRead)
   EXPECT_EQ(Text(never.document).find("sudo apt"), std::string::npos);
 }
 
-// navelo --dump prints the article of a page drawn by its script; killed while the engine
-// reads, it leaves no engine process behind.
-TEST_F(EngineTest, DumpPrintsTheDrawnArticleAndAKilledNaveloLeavesNoEngine) {
+// Profiles of the engine in the runtime directory the test gives (engine-<pid>-...).
+std::vector<std::string> Profiles(const std::string& runtime) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(runtime + "/navelo", error)) {
+    found.push_back(entry.path().filename().string());
+  }
+  return found;
+}
+
+// navelo killed while the engine reads leaves no engine process behind, and its profile is
+// removed when the engine starts next; navelo --dump prints the article of a page drawn by
+// its script, and removes its own profile at the end.
+TEST_F(EngineTest, AKilledNaveloLeavesNoEngineAndDumpPrintsTheDrawnArticle) {
   testserver::StandInServer server(site_);
-  const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", scratch_.path() + "/config"}};
-  const e2e::Finished dumped = e2e::RunWithoutTerminal({NAVELO_PROGRAM, "--dump", server.Base() + "/noticias.html"},
-                                                       env, scratch_.path(), 60);
-  EXPECT_EQ(dumped.code, 0) << dumped.errors;
-  EXPECT_NE(dumped.output.find("Chuva no sul\n"), std::string::npos) << dumped.output;
-  EXPECT_EQ(dumped.output.substr(0, dumped.output.find('\n')), "Not\xC3\xAD" "cias");
-  EXPECT_NE(dumped.output.find("A chuva voltou ao Rio Grande do Sul nesta semana"), std::string::npos) << dumped.output;
+  const std::string runtime = scratch_.path() + "/run";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", scratch_.path() + "/config"},
+                                                  {"XDG_RUNTIME_DIR", runtime}};
 
   // The slow page keeps the engine busy; navelo is killed meanwhile.
   Fixture("lenta.html", "<title>Lenta</title><div id=app></div><script src='/slow?seconds=60'></script>",
@@ -236,6 +245,19 @@ TEST_F(EngineTest, DumpPrintsTheDrawnArticleAndAKilledNaveloLeavesNoEngine) {
   // Nothing of the group left running (an ended process that the system has not reaped yet,
   // a zombie, holds nothing and does not count).
   EXPECT_EQ(RunningInGroup(engine), 0) << e2e::Shell("ps -eo pid,pgid,stat,args");
+  // Its profile could not be removed by a process killed outright.
+  const std::vector<std::string> left = Profiles(runtime);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with("engine-" + std::to_string(navelo) + "-")) << left[0];
+
+  const e2e::Finished dumped = e2e::RunWithoutTerminal({NAVELO_PROGRAM, "--dump", server.Base() + "/noticias.html"},
+                                                       env, scratch_.path(), 60);
+  EXPECT_EQ(dumped.code, 0) << dumped.errors;
+  EXPECT_NE(dumped.output.find("Chuva no sul\n"), std::string::npos) << dumped.output;
+  EXPECT_EQ(dumped.output.substr(0, dumped.output.find('\n')), "Not\xC3\xAD" "cias");
+  EXPECT_NE(dumped.output.find("A chuva voltou ao Rio Grande do Sul nesta semana"), std::string::npos) << dumped.output;
+  // The killed one's profile went when the engine started again, this one's at its end.
+  EXPECT_EQ(Profiles(runtime), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -134,6 +134,41 @@ TEST_F(NaveloEndToEnd, ALocalPageIsShownAndReadALinkFollowedAndLeftAgain) {
   ExpectEndedCleanly();
 }
 
+// A timetable read cell by cell with Ctrl+Alt and the arrows, as a terminal sends them: each
+// move says the cell with the header of the column or row it came into.
+TEST_F(NaveloEndToEnd, ATimetableIsReadCellByCellWithItsHeaders) {
+  std::ofstream(root_ + "/paginas/horarios.html")
+      << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Hor\xC3\xA1rios</title></head><body>"
+         "<h1>Hor\xC3\xA1rios</h1><table><tr><th>Linha</th><th>Sa\xC3\xAD" "da</th><th>Pre\xC3\xA7o</th></tr>"
+         "<tr><th>101</th><td>08:00</td><td>R$ 5,50</td></tr><tr><th>202</th><td>09:00</td><td>R$ 6,00</td></tr>"
+         "</table><p>Fim.</p></body></html>";
+  Start(Quote(NAVELO_PROGRAM) + " --whole-page " + Quote(root_ + "/paginas/horarios.html"));
+  ASSERT_TRUE(tmux_.WaitFor(" Hor\xC3\xA1rios", 1, 10));
+  size_t at = WaitToHear("Hor\xE1rios", 0);
+  ASSERT_NE(at, std::string::npos);
+  tmux_.Keys("C-Home");
+  ASSERT_TRUE(tmux_.WaitFor("linha 1 de", 25, 10));
+  tmux_.Keys("t");
+  ASSERT_TRUE(tmux_.WaitFor(" tabela com 3 linhas e 3 colunas", 25, 10));
+  for (const char* said : {"tabela com 3 linhas e 3 colunas. Linha"}) at = WaitToHear(said, at);
+  ASSERT_NE(at, std::string::npos);
+  const struct {
+    const char* keys;
+    const char* said;  // Windows-1252, as the voices speak it
+  } moves[] = {
+      {"C-M-Down", "101"}, {"C-M-Right", "Sa\xed" "da: 08:00"}, {"C-M-Right", "Pre\xe7o: R$ 5,50"},
+      {"C-M-Down", "202: R$ 6,00"}, {"C-M-Down", "borda da tabela"}, {"C-M-Home", "Linha"},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.keys);
+    tmux_.Keys(move.keys);
+    at = WaitToHear(move.said, at);
+    ASSERT_NE(at, std::string::npos);
+  }
+  tmux_.Keys("Escape");
+  ExpectEndedCleanly();
+}
+
 TEST_F(NaveloEndToEnd, TavirelsEnterStartsTheNaveloBesideItAndComesBackToTheMenu) {
   // The result's page on a web server (a result's address must be a web address to be opened).
   fs::create_directories(root_ + "/sitio");
@@ -241,6 +276,64 @@ TEST_F(NaveloEndToEnd, PagesFromTheNetworkAndTheFailuresOfLinks) {
   }
   at = WaitToHear("A p\xE1gina \xE9 grande demais para ser lida.", at);
   EXPECT_NE(at, std::string::npos);
+  tmux_.Keys("Escape");
+  ExpectEndedCleanly();
+}
+
+// A server that never answers, for a page and for the browser engine: the wait is given up
+// with Esc, the sentence shown and said, the page left stays, and the keys are answered.
+TEST_F(NaveloEndToEnd, NaveloAnswersKeysWhileAServerNeverAnswers) {
+  const std::string site = root_ + "/site";
+  fs::create_directories(site);
+  const auto fixture = [&](const std::string& name, const std::string& body) {
+    std::ofstream(site + "/" + name + ".first", std::ios::binary) << body;
+    std::ofstream(site + "/" + name + ".first.type") << "text/html; charset=utf-8";
+  };
+  fixture("inicio.html",
+          "<title>In\xC3\xAD" "cio</title><h1>Servi\xC3\xA7os</h1><p><a href='/mudo.html'>Mudo</a> e "
+          "<a href='/app.html'>Aplicativo</a>.</p>");
+  fixture("mudo.html", "<title>Nunca</title>");
+  std::ofstream(site + "/mudo.html.first.delay") << "60";
+  // Drawn by a script that never comes: the engine waits for the page's load.
+  fixture("app.html", "<title>Aplicativo</title><div id=app></div><script src='/slow?seconds=60'></script>");
+  testserver::StandInServer server(site);
+
+  Start(Quote(NAVELO_PROGRAM) + " " + Quote(server.Base() + "/inicio.html"));
+  ASSERT_TRUE(tmux_.WaitFor(" In\xC3\xAD" "cio", 1, 15));
+  size_t at = WaitToHear("Mudo e Aplicativo.", 0);
+  ASSERT_NE(at, std::string::npos);
+
+  for (const int link : {1, 2}) {
+    SCOPED_TRACE(link);
+    tmux_.Keys("C-Home");
+    for (int i = 0; i < link; ++i) tmux_.Keys("k");
+    tmux_.Keys("Enter");
+    e2e::Sleep(1500);  // the request (or the engine) is waiting now
+    tmux_.Keys("Escape");
+    if (link == 1) {
+      ASSERT_TRUE(tmux_.WaitFor("Carregamento cancelado.", 25, 10));
+      at = WaitToHear("Carregamento cancelado.", at);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(tmux_.Row(1), " In\xC3\xAD" "cio") << "the page stays";
+    } else {
+      // The engine given up while it waited for the script: the page as it came.
+      ASSERT_TRUE(tmux_.WaitFor(" Aplicativo", 1, 10));
+      bool scriptAsked = false;
+      for (const auto& request : server.Requests()) scriptAsked |= request.path == "/slow";
+      EXPECT_TRUE(scriptAsked) << "the engine read the page";
+      at = WaitToHear("Aplicativo", at);
+      ASSERT_NE(at, std::string::npos);
+    }
+    // Keys are answered at once: F1's help, then back to the page.
+    tmux_.Keys("F1");
+    ASSERT_TRUE(tmux_.WaitFor("Teclas do Navelo.", 2, 10));
+    at = WaitToHear("Teclas do Navelo.", at);
+    ASSERT_NE(at, std::string::npos);
+    tmux_.Keys("Down");
+    ASSERT_TRUE(tmux_.WaitFor(link == 1 ? "Servi\xC3\xA7os" : "Aplicativo", link == 1 ? 2 : 1, 10));
+    if (link == 2) tmux_.Keys("BSpace");
+    ASSERT_TRUE(tmux_.WaitFor(" In\xC3\xAD" "cio", 1, 10));
+  }
   tmux_.Keys("Escape");
   ExpectEndedCleanly();
 }

@@ -87,9 +87,9 @@ const Strings kArrival = {"In\xed" "cio",
                           "Gatos",
                           "Primeiro par\xe1grafo com a segunda e uma que falta.",
                           "Ra\xe7" "as",
-                          "Siam\xeas",
+                          "lista com 2 itens. Siam\xeas",
                           "Persa",
-                          "Veja o manual."};
+                          "fora da lista. Veja o manual."};
 
 TEST_F(ReaderTest, ArrivalShowsThePageSaysItsTitleAndReadsToTheEnd) {
   Strings rows;
@@ -100,7 +100,8 @@ TEST_F(ReaderTest, ArrivalShowsThePageSaysItsTitleAndReadsToTheEnd) {
   EXPECT_EQ(Read("inicio.html"), kArrival);
   EXPECT_EQ(rows, (Strings{" In\xed" "cio", "Gatos", "", "Primeiro par\xe1grafo com a segunda e uma que falta.", "",
                            "Ra\xe7" "as", "", "\x95 Siam\xeas", "\x95 Persa", "", "Veja o manual.", "",
-                           " 100%  linha 10 de 10  t\xedtulos: 2  links: 3  p\xe1gina inteira  F1 ajuda"}));
+                           " fora da lista   100%  linha 10 de 10  t\xedtulos: 2  links: 3  p\xe1gina inteira  F1"}))
+      << "what the last move left is on the status row";
   EXPECT_EQ(platform::HeadlessBackground(1, 1), 1) << "the title row in its own colours";
 }
 
@@ -121,7 +122,7 @@ TEST_F(ReaderTest, LineAndParagraphKeysMoveAndSpeak) {
       {"to the end and a page up", [] { Press(vk::kEnd, kCtrl); Press(vk::kPrior); }, {"Veja o manual.", "Gatos"}, 0},
       {"a list item without its bullet", [] { Home(); for (int i = 0; i < 7; ++i) Press(vk::kDown); },
        {"Gatos", "em branco", "Primeiro par\xe1grafo com a segunda e uma que falta.", "em branco", "Ra\xe7" "as",
-        "em branco", "Siam\xeas", "Persa"}, 7},
+        "em branco", "lista com 2 itens. Siam\xeas", "Persa"}, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +197,7 @@ TEST_F(ReaderTest, LinksAreFollowedAndTheHistoryGoesBackAndForward) {
                            "Terceira", "Terceira", "Fim.",
                            "Segunda", "Texto da segunda. Terceira",
                            "In\xed" "cio", "Primeiro par\xe1grafo com a segunda e uma que falta.", "Ra\xe7" "as",
-                           "Siam\xeas", "Persa", "Veja o manual.",
+                           "lista com 2 itens. Siam\xeas", "Persa", "fora da lista. Veja o manual.",
                            "Segunda", "Texto da segunda. Terceira",
                            "In\xed" "cio", "Veja o manual.",
                            "N\xe3o h\xe1 p\xe1gina anterior."}));
@@ -277,7 +278,6 @@ TEST_F(ReaderTest, SearchFromTheEndOfThePageGoesRoundFromTheTop) {
 
 TEST_F(ReaderTest, HelpAndStatusRowsFitEightyColumns) {
   for (const std::string& line : navelo::HelpLines()) EXPECT_LE(line.size(), 80u) << line;
-  EXPECT_LE(navelo::HelpLines().size(), static_cast<size_t>(navelo::kTextRows));
   const std::string pdf = "Este documento n\xe3o \xe9 uma p\xe1gina de texto: \xe9 um documento PDF. Aperte "
                           "Control-Enter para abri-lo no navegador do computador.";
   const std::string word(100, 'x');
@@ -347,7 +347,9 @@ TEST_F(ReaderTest, HelpIsSpokenAndAnyKeyGoesBackToThePage) {
     Then([&] { helpRow = PageRow(2); platform::HeadlessType("\x1b"); });  // taken by the help, not the reader
   });
   EXPECT_EQ(said, navelo::HelpLines());
-  EXPECT_EQ(helpRow, "Teclas do Navelo.");
+  // More lines than rows: the rows scrolled so that the last one said is at the bottom.
+  ASSERT_GT(navelo::HelpLines().size(), static_cast<size_t>(navelo::kTextRows));
+  EXPECT_EQ(helpRow, navelo::HelpLines()[navelo::HelpLines().size() - navelo::kTextRows]);
   EXPECT_EQ(PageRow(2), "Gatos");
 }
 
@@ -410,7 +412,7 @@ TEST_F(ReaderTest, ThePageOpensAtItsArticleAndAKeyReadsTheWholePage) {
   const auto end = std::find(said.begin(), said.end(), "Fim do artigo.");
   ASSERT_NE(end, said.end());
   EXPECT_EQ(*(end + 1), "P\xe1gina inteira.");
-  EXPECT_EQ(*(end + 2), "Menu");
+  EXPECT_EQ(*(end + 2), "fora de principal, navega\xe7\xe3o, lista com 1 item. Menu") << "the top is in other regions";
   EXPECT_EQ(*(end + 3), "S\xf3 o artigo.");
   EXPECT_EQ(*(end + 4), "em branco") << "Up from the article's start reaches what is above";
   EXPECT_NE(statusArticle.find("  artigo  "), std::string::npos) << statusArticle;
@@ -542,6 +544,37 @@ TEST_F(ReaderTest, ARowOutsideWindows1252IsShownOneCellEachAndSpokenWhole) {
   ASSERT_GE(handedToEspeak.size(), 2u);
   EXPECT_EQ(handedToEspeak.front(), "Mundo \xF0\x9F\x98\x80");
   EXPECT_EQ(handedToEspeak.back(), row);
+}
+
+// A long PDF: the reader opens with its first pages, takes the others as they are read, and
+// reading to the end goes on through every page, in order; the page then has all its rows.
+TEST_F(ReaderTest, ALongPdfIsReadToItsLastPageWhileItsLaterPagesCome) {
+  constexpr int kPages = 12;
+  cairo_surface_t* surface = cairo_pdf_surface_create((dir_ + "longo.pdf").c_str(), 595, 842);
+  cairo_t* cr = cairo_create(surface);
+  for (int page = 1; page <= kPages; ++page) {
+    cairo_set_font_size(cr, 12);
+    cairo_move_to(cr, 60, 90);
+    cairo_show_text(cr, ("Item " + std::to_string(page) + " da pauta.").c_str());
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+
+  const Strings said = Read("longo.pdf");
+  std::vector<int> pages;
+  int items = 0;
+  for (const std::string& text : said) {
+    if (text.starts_with("P\xe1gina ")) pages.push_back(std::stoi(text.substr(7)));
+    if (text == "Item " + std::to_string(items + 1) + " da pauta.") ++items;
+  }
+  std::vector<int> all(kPages);
+  for (int i = 0; i < kPages; ++i) all[static_cast<size_t>(i)] = i + 1;
+  EXPECT_EQ(pages, all) << testing::PrintToString(said);
+  EXPECT_EQ(items, kPages);
+  const std::string status = PageRow(25);
+  const std::string rows = std::to_string(navelo::Reader.document.lines.size());
+  EXPECT_NE(status.find("linha " + rows + " de " + rows), std::string::npos) << status;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "net/local_server.h"
 #include "net/stand_in_server.h"
@@ -125,6 +126,32 @@ TEST_F(HttpTest, BodyIsBounded) {
   // The program's own bound: 8 MiB, one byte more fails.
   EXPECT_EQ(Get("/huge?bytes=8388608").body.size(), net::kHttpDefaultMaxBody);
   EXPECT_EQ(Get("/huge?bytes=8388609").error, net::HttpError::kTooLarge);
+
+  // A larger bound for a body of a certain kind, known by its first bytes: asked once, when
+  // the body passes max_body; other bodies keep theirs.
+  int asked = 0;
+  auto larger = [&](std::size_t bound, char startsWith) {
+    net::HttpRequest request;
+    request.max_body = 1000;
+    request.larger_body = [&asked, bound, startsWith](std::string_view, std::string_view start) -> std::size_t {
+      ++asked;
+      return !start.empty() && start.front() == startsWith ? bound : 0;
+    };
+    return request;
+  };
+  for (const auto& [bytes, bound, startsWith, error] :
+       {std::tuple{200000, 300000u, 'x', net::HttpError::kNone}, std::tuple{300001, 300000u, 'x', net::HttpError::kTooLarge},
+        std::tuple{1001, 300000u, '%', net::HttpError::kTooLarge}}) {
+    net::HttpRequest request = larger(bound, startsWith);
+    request.url = server_->Base() + "/huge?bytes=" + std::to_string(bytes);
+    asked = 0;
+    const net::HttpResponse response = net::HttpFetch(request);
+    EXPECT_EQ(response.error, error) << bytes;
+    EXPECT_EQ(asked, 1) << bytes;
+    if (error == net::HttpError::kNone) {
+      EXPECT_EQ(response.body.size(), static_cast<std::size_t>(bytes));
+    }
+  }
 }
 
 TEST_F(HttpTest, FailuresAreReportedNotThrown) {

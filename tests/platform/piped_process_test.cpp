@@ -6,8 +6,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -63,6 +68,59 @@ TEST(PipedProcess, AnEndedHelperIsToldAndEndingOneEndsItsGroup) {
   }
   const size_t close = state.rfind(')');
   EXPECT_TRUE(state.empty() || (close != std::string::npos && state.substr(close + 2, 1) == "Z")) << state;
+}
+
+}  // namespace
+
+namespace {
+
+// The helper's directories: of this process, in a per-user area no one else enters; those of
+// a process killed outright are removed at the next start, those of a living one stay.
+TEST(PipedProcess, DirectoriesOfEndedProcessesAreRemovedAndLivingOnesStay) {
+  namespace fs = std::filesystem;
+  char scratchPattern[] = "/tmp/piped-area-XXXXXX";
+  ASSERT_NE(::mkdtemp(scratchPattern), nullptr);
+  const std::string scratch = scratchPattern;
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = before ? before : "";
+  ::setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
+
+  const std::string mine = platform::MakeProcessDirectory("area", "engine-");
+  ASSERT_FALSE(mine.empty());
+  EXPECT_EQ(fs::path(mine).parent_path(), fs::path(scratch + "/area"));
+  EXPECT_TRUE(fs::path(mine).filename().string().starts_with("engine-" + std::to_string(::getpid()) + "-"));
+  struct stat status {};
+  ASSERT_EQ(::stat((scratch + "/area").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+  // A child that made its directory and was killed before it could remove it.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    platform::MakeProcessDirectory("area", "engine-");
+    ::raise(SIGKILL);
+  }
+  int childStatus = 0;
+  ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
+  const std::string left = scratch + "/area/engine-" + std::to_string(child) + "-";
+  int leftBehind = 0;
+  for (const auto& entry : fs::directory_iterator(scratch + "/area")) leftBehind += entry.path().string().starts_with(left);
+  EXPECT_EQ(leftBehind, 1);
+  fs::create_directories(scratch + "/area/outro-" + std::to_string(child) + "-x");  // not of this prefix
+  fs::create_directories(scratch + "/area/engine-x-y");
+
+  EXPECT_EQ(platform::RemoveDirectoriesOfEndedProcesses("area", "engine-"), 1);
+  EXPECT_TRUE(fs::exists(mine));
+  EXPECT_TRUE(fs::exists(scratch + "/area/outro-" + std::to_string(child) + "-x"));
+  EXPECT_TRUE(fs::exists(scratch + "/area/engine-x-y"));
+  for (const auto& entry : fs::directory_iterator(scratch + "/area")) EXPECT_FALSE(entry.path().string().starts_with(left));
+
+  // An area that someone else could enter is not used.
+  ::chmod((scratch + "/area").c_str(), 0777);
+  EXPECT_EQ(platform::MakeProcessDirectory("area", "engine-"), "");
+
+  if (before) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+  fs::remove_all(scratch);
 }
 
 }  // namespace
