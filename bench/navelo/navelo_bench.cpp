@@ -4,7 +4,8 @@
 //     and laid out in 80-column rows with its links and headings (budget: under 30 ms);
 //   - its article found among the walked blocks (budget: 5 ms on top of the layout);
 //   - from the last byte of that article (a local file read) to the first word of its title
-//     handed to the synthesizer, the page drawn first (budget: under 50 ms);
+//     handed to the synthesizer, the page drawn first (budget: under 50 ms): the own voice's
+//     first unit looked up, and the title's UTF-8 handed to eSpeak NG;
 //   - a line key (Down) to the first unit of the row's speech looked up (budget: 5 ms plus one
 //     device period).
 //
@@ -28,7 +29,10 @@
 #include "platform/headless_backend.h"
 #include "platform/messages.h"
 #include "speech/config.h"
+#include "speech/engines/espeak_engine.h"
 #include "speech/speak.h"
+#include "speech/state.h"
+#include "speech/synth_select.h"
 
 namespace {
 
@@ -99,6 +103,10 @@ void SetUpSpeech() {
   console::ConsoleStart();
   speech::SetInitialVoiceParams();
   speech::SpeechStart(0, "c:\\tesmar\\som\\navelo");
+  // The own voice, whose first unit looked up is the moment measured, whatever voice the
+  // installed settings choose.
+  speech::SynthClose();
+  speech::SynthActive = false;
   platform::HeadlessSetStarvationLimit(0);
   console::InitConsole();
   diphone::SetLookupObserver(OnLookup);
@@ -110,9 +118,9 @@ void DropKeys() {
   platform::CaptureClear();
 }
 
-void BM_LastByteToTitleHanded(benchmark::State& state) {
-  SetUpSpeech();
-  const std::string path = "/tmp/navelo_bench_article.html";
+// The 1 MB article written to path, opened, drawn and its title said, each iteration timed to
+// the moment its first word is handed over (handed, set by the observer of the route in use).
+void TimeLastByteToTitleHanded(benchmark::State& state, const std::string& path) {
   std::ofstream(path, std::ios::binary) << Article(1 << 20);
   for (auto _ : state) {
     handedSeen = false;
@@ -129,6 +137,11 @@ void BM_LastByteToTitleHanded(benchmark::State& state) {
     state.ResumeTiming();
   }
   std::remove(path.c_str());
+}
+
+void BM_LastByteToTitleHanded(benchmark::State& state) {
+  SetUpSpeech();
+  TimeLastByteToTitleHanded(state, "/tmp/navelo_bench_article.html");
 }
 BENCHMARK(BM_LastByteToTitleHanded)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -156,6 +169,22 @@ void BM_LineKeyToFirstUnit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LineKeyToFirstUnit)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Last: it leaves eSpeak NG in place of the voice the settings chose.
+void OnHandedToEspeak(std::string_view) { OnLookup({}, 0, diphone::LookupOutcome{}); }
+
+void BM_LastByteToTitleHandedToEspeak(benchmark::State& state) {
+  SetUpSpeech();
+  if (!speech::SynthOpen(1, 0, 0, "", speech::kEspeakType)) {
+    state.SkipWithError("eSpeak NG cannot be opened");
+    return;
+  }
+  speech::SynthActive = true;
+  speech::engines::SetEspeakHandOverObserver(OnHandedToEspeak);
+  TimeLastByteToTitleHanded(state, "/tmp/navelo_bench_article_espeak.html");
+  speech::engines::SetEspeakHandOverObserver(nullptr);
+}
+BENCHMARK(BM_LastByteToTitleHandedToEspeak)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

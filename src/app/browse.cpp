@@ -33,21 +33,19 @@ constexpr size_t kRowWidth = 80;
 
 std::string naveloDirectory;  // empty: the directory of the running executable
 
-// Results hold their text as UTF-8; the console and the voices get it here, in their
-// Windows-1252, where a character it lacks is named rather than lost.
-std::string Title(const ResultList& results, int k) {
-  return platform::Utf8ToSpokenCp1252(results[static_cast<size_t>(k - 1)].title);
-}
+// Results hold their text as UTF-8; the console gets it here, in its Windows-1252, where a
+// character it lacks is named rather than lost. Speech gets the UTF-8 itself (speech::Utf8Text).
 std::string Summary(const ResultList& results, int k) {
   return platform::Utf8ToSpokenCp1252(results[static_cast<size_t>(k - 1)].summary);
 }
 const std::string& Url(const ResultList& results, int k) { return results[static_cast<size_t>(k - 1)].url; }
 
-// The result's text, spoken. With a braille display it is read row by row, the cursor on the
-// row being read so that the display shows it; a key ends the reading.
-void ReadSummary(std::string_view content, const std::vector<std::string>& rows) {
+// The result's text (its UTF-8 original), spoken. With a braille display it is read row by row
+// as the console shows it, the cursor on the row being read so that the display shows it; a key
+// ends the reading.
+void ReadSummary(std::string_view utf8, const std::vector<std::string>& rows) {
   if (!console::BrailleDisplayShown()) {
-    speech::Speak(content);
+    speech::Speak(speech::Utf8Text{utf8});
     return;
   }
   const int x = console::WhereX(), y = console::WhereY();
@@ -72,7 +70,7 @@ console::KeyEvent ShowResult(const ResultList& results, int c) {
   const std::string summary = Summary(results, c);
   const std::vector<std::string> rows = ContentRows(summary);
   for (const std::string& row : rows) console::WriteLn(row);
-  ReadSummary(summary, rows);
+  ReadSummary(results[static_cast<size_t>(c - 1)].summary, rows);
   speech::PlayBeep();  // after the reading (a key ends it), the keys typed meanwhile dropped
   console::WriteLn();
   for (;;) {
@@ -136,7 +134,7 @@ void BrowseResults(const std::string& query, const ResultList& results) {
     console::TextBackground(0);
 
     ui::Menu titles = ui::MenuStart(console::WhereX(), console::WhereY(), static_cast<int>(kRowWidth));
-    for (int k = 1; k <= count; ++k) ui::MenuAddOption(titles, "", Title(results, k));
+    for (int k = 1; k <= count; ++k) ui::MenuAddUtf8Option(titles, results[static_cast<size_t>(k - 1)].title);
     titles.otherKey = [&titles](uint8_t extended) { return TitlesEnvironmentKey(titles, extended); };
     const int c = ui::MenuSelect(titles, 1);
     if (c == 0) return;

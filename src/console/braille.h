@@ -21,6 +21,15 @@ bool BrailleDisplayShown();
 // The whole line that has the focus, with the cursor's 0-based place in it (-1: none). It is
 // shown instead of the cursor's row until the cursor moves or the screen is written.
 void BrailleFocusLine(std::string_view line, int cursor);
+// The same for a line whose original is UTF-8 (a search result's title), shown as it is.
+void BrailleFocusLineUtf8(std::string_view utf8, int cursor);
+
+// The Unicode original of screen row row (1-based): text in UTF-8, one character a cell from
+// the first column, whose Windows-1252 form (a character the code page lacks as "?") the row
+// holds now. While the row keeps those cells, the display shows the original instead, so that
+// a Cyrillic word of a page shows as Cyrillic, not as question marks. Text that does not match
+// the row is not taken.
+void BrailleRowText(int row, std::string_view utf8);
 
 // A routing key queues 0 and keycode::kBrailleRouting; LastBrailleRouting tells where it was
 // pressed.

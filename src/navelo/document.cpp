@@ -126,14 +126,24 @@ Document MessageDocument(std::string_view title, const std::vector<std::string>&
 
 void ToConsoleText(Document& document) {
   if (!document.namesOnConsole) {
-    document.title = platform::Utf8ToCp1252(PageTitle(document));
-    for (Link& link : document.links) link.text = platform::Utf8ToCp1252(link.text);
+    document.titleUtf8 = PageTitle(document);
+    document.title = platform::Utf8ToCp1252(document.titleUtf8);
+    for (Link& link : document.links) {
+      link.utf8 = std::move(link.text);
+      link.text = platform::Utf8ToCp1252(link.utf8);
+    }
     StructureToConsoleText(document.structure);
     document.namesOnConsole = true;
   }
   if (!document.rowsOnConsole) {
-    for (Line& line : document.lines) line.text = platform::Utf8ToCp1252(line.text);
-    for (Block& block : document.blocks) block.text = platform::Utf8ToCp1252(block.text);
+    for (Line& line : document.lines) {
+      line.utf8 = std::move(line.text);
+      line.text = platform::Utf8ToCp1252(line.utf8);
+    }
+    for (Block& block : document.blocks) {
+      block.utf8 = std::move(block.text);
+      block.text = platform::Utf8ToCp1252(block.utf8);
+    }
     document.rowsOnConsole = true;
   }
 }

@@ -26,6 +26,7 @@ struct Link {
   std::string address;  // absolute
   int line = 0;         // row of its first character, 0-based
   int column = 1;       // column of its first character, 1-based
+  std::string utf8{};   // the text's UTF-8 original once ToConsoleText made text Windows-1252
 };
 
 // A link's or a field's part on one row: columns column ... column + length - 1.
@@ -90,6 +91,7 @@ struct Line {
   std::vector<LinkSpan> links;
   std::vector<FieldSpan> fields;
   bool continues = false;  // cut inside a word at the row's width: the next row goes on with it
+  std::string utf8{};  // the row's UTF-8 original once ToConsoleText made text Windows-1252
 };
 
 struct Block {
@@ -99,6 +101,7 @@ struct Block {
   int lineCount = 0;
   bool inArticle = false;
   std::string text;  // the whole block, rows joined
+  std::string utf8{};  // its UTF-8 original once ToConsoleText made text Windows-1252
 };
 
 // Where a link or a field stands in a walked block's text: [start, end), or at `start` for a
@@ -131,6 +134,7 @@ struct SourceBlock {
 
 struct Document {
   std::string title;
+  std::string titleUtf8;  // PageTitle's UTF-8 original once ToConsoleText made title Windows-1252
   std::string address;  // where the page came from (a URL or a local file path)
   std::string charset;  // what its bytes were read as ("utf-8", "windows-1252", ...)
   std::vector<Line> lines;
@@ -165,9 +169,10 @@ Document PlainTextDocument(std::string_view utf8, std::string_view address);
 // A document of the given paragraphs (messages, help), given in Windows-1252.
 Document MessageDocument(std::string_view title, const std::vector<std::string>& paragraphs);
 
-// The document as the 80 x 25 console shows and the Windows-1252 voices speak it: its title,
-// rows, blocks and links through the platform's one conversion to Windows-1252 (a character the
-// code page lacks stays one column wide). Again after each LayOut.
+// The document as the 80 x 25 console shows it: its title, rows, blocks and links through the
+// platform's one conversion to Windows-1252 (a character the code page lacks stays one column
+// wide, so that links and fields keep their columns). Their UTF-8 originals are kept beside them
+// for speech and braille, which get every letter. Again after each LayOut.
 void ToConsoleText(Document& document);
 
 // Lays the source blocks out in rows again (after a field changed): lines, blocks, the rows of

@@ -12,6 +12,8 @@
 #include "navelo/fetch.h"
 #include "navelo/reader_internal.h"
 #include "platform/log.h"
+#include "platform/spoken_text.h"
+#include "platform/text_encoding.h"
 #include "speech/speak.h"
 #include "ui/editor.h"
 #include "ui/menu.h"
@@ -78,6 +80,7 @@ void DrawRow(int screenRow) {
   const Line& line = Reader.document.lines[static_cast<size_t>(index)];
   if (line.links.empty() && line.fields.empty()) {
     WriteAt(row, line.text, kTextAttr);
+    console::BrailleRowText(row, line.utf8);
     return;
   }
   std::vector<Span> spans;
@@ -102,6 +105,7 @@ void DrawRow(int screenRow) {
   console::TextAttr = kTextAttr;
   console::Write(std::string_view(text).substr(static_cast<size_t>(column - 1)));
   console::Flush();
+  console::BrailleRowText(row, line.utf8);
 }
 
 // Scrolls so that the current row is shown; true when the top row changed.
@@ -115,23 +119,39 @@ bool KeepCurrentRowShown() {
 
 void SayCurrentRow();
 
-// The text of a row as it is spoken, each field in it said as what it is.
+// The columns from column (1-based) on of a UTF-8 row, count of them (-1: to the end).
+std::string_view Utf8Columns(std::string_view utf8, int column, int count = -1) {
+  size_t at = 0;
+  const auto skip = [&](int columns) {
+    for (; columns > 0 && at < utf8.size(); --columns) {
+      ++at;
+      while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) ++at;
+    }
+  };
+  skip(column - 1);
+  const size_t from = at;
+  if (count < 0) return utf8.substr(from);
+  skip(count);
+  return utf8.substr(from, at - from);
+}
+
+// The text of a row as it is spoken (UTF-8), each field in it said as what it is.
 std::string SpokenLine(int row) {
   const Line& line = Reader.document.lines[static_cast<size_t>(row)];
-  if (line.fields.empty()) return SpokenRow(line.text);
+  if (line.fields.empty()) return SpokenRow(line.utf8);
   std::string spoken;
   int column = 1;
   for (const FieldSpan& span : line.fields) {
-    spoken += line.text.substr(static_cast<size_t>(column - 1), static_cast<size_t>(std::max(0, span.column - column)));
+    spoken += Utf8Columns(line.utf8, column, std::max(0, span.column - column));
     const Field& field = Reader.document.fields[static_cast<size_t>(span.field)];
     if (field.line == row && field.column == span.column) {
       Field unnamed = field;
       if (field.labelShown) unnamed.label.clear();  // the page's own text says it
-      spoken += " " + SpokenField(unnamed) + ", ";
+      spoken += " " + platform::Cp1252ToUtf8(SpokenField(unnamed)) + ", ";
     }
     column = span.column + span.length;
   }
-  if (static_cast<size_t>(column - 1) < line.text.size()) spoken += line.text.substr(static_cast<size_t>(column - 1));
+  spoken += Utf8Columns(line.utf8, column);
   const size_t first = spoken.find_first_not_of(' ');
   const size_t last = spoken.find_last_not_of(" ,");
   return SpokenRow(first == std::string::npos ? std::string() : spoken.substr(first, last - first + 1));
@@ -142,7 +162,7 @@ void SayCurrentRow() {
     Say("P\xe1gina vazia");
     return;
   }
-  Say(SpokenLine(Reader.line));
+  SayUtf8(SpokenLine(Reader.line));
 }
 
 // The end of the page, or its start: a beep, and the row stays.
@@ -151,7 +171,7 @@ void AtEdge() { speech::PlayBeep(); }
 void ReadToEnd() {
   while (LineCount() > 0) {
     if (!Reader.document.lines[static_cast<size_t>(Reader.line)].text.empty()) {
-      Say(SpokenLine(Reader.line));
+      SayUtf8(SpokenLine(Reader.line));
       speech::WaitWhileSpeechBusy();
     }
     if (console::KeyPressed()) return;
@@ -204,10 +224,10 @@ void SayBlock(int block) {
   for (int row = laid.firstLine; row < laid.firstLine + laid.lineCount; ++row) {
     fields = fields || !Reader.document.lines[static_cast<size_t>(row)].fields.empty();
   }
-  if (!fields) return Say(SpokenRow(laid.text));
+  if (!fields) return SayUtf8(SpokenRow(laid.utf8));
   std::string spoken;
   for (int row = laid.firstLine; row < laid.firstLine + laid.lineCount; ++row) spoken += SpokenLine(row) + " ";
-  Say(spoken);
+  SayUtf8(spoken);
 }
 
 void NextParagraph() {
@@ -479,6 +499,15 @@ void Say(std::string_view text) {
   speech::Speak(said);
 }
 
+void SayUtf8(std::string_view utf8) {
+  // A move into or out of a list, table, landmark or quote is said before what it reached.
+  const std::string announcement = TakeAnnouncement();
+  const std::string said =
+      announcement.empty() ? std::string(utf8) : platform::Cp1252ToUtf8(announcement) + ". " + std::string(utf8);
+  if (spokenObserver) spokenObserver(platform::Utf8ToSpokenCp1252(said));
+  speech::Speak(speech::Utf8Text{said});
+}
+
 void SayFailure(const std::string& text) {
   speech::PlayBeep();
   WriteStatus(text);
@@ -595,6 +624,8 @@ void SetSpokenObserver(SpokenObserver observer) { spokenObserver = observer; }
 
 std::string SpokenRow(const std::string& row) {
   std::string text = row;
+  // The bullet of a list item, in UTF-8 or in Windows-1252 (no UTF-8 text begins with 0x95).
+  if (text.starts_with("\xe2\x80\xa2 ")) text.erase(0, 4);
   if (text.starts_with("\x95 ")) text.erase(0, 2);
   // Table cells as a list; the blanks that line their columns up are not said.
   for (size_t at; (at = text.find(" | ")) != std::string::npos;) {
@@ -647,7 +678,7 @@ void OpenFirstPage(const std::string& address) {
 
 void Arrive() {
   DrawScreen();
-  Say(PageTitle(Reader.document));
+  SayUtf8(Reader.document.titleUtf8);
   speech::WaitWhileSpeechBusy();
   if (!console::KeyPressed()) ReadToEnd();
 }

@@ -32,7 +32,8 @@ struct ReaderState {
 
 extern ReaderState Reader;
 
-// Everything navelo says goes to the observer too (tests; nullptr: nobody).
+// Everything navelo says goes to the observer too, page text as its spoken Windows-1252 form
+// (tests; nullptr: nobody).
 using SpokenObserver = void (*)(std::string_view text);
 void SetSpokenObserver(SpokenObserver observer);
 
@@ -56,7 +57,8 @@ bool GoForward();
 
 // Draws the title row, the text rows and the status row.
 void DrawScreen();
-// The text of a row as it is spoken: no bullet, table cells as a list, "em branco" when empty.
+// The text of a row (UTF-8, or the console's Windows-1252) as it is spoken: no bullet, table
+// cells as a list, "em branco" when empty.
 std::string SpokenRow(const std::string& row);
 // The status row's text: position in %, row, headings, links, fields, article or whole page.
 std::string StatusText();

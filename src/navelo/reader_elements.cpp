@@ -44,6 +44,20 @@ int InitialEntry(const std::vector<Element>& elements) {
   return elements.empty() ? 0 : 1;
 }
 
+// A link's or heading's entry in the elements list as UTF-8; empty for the kinds whose text is
+// Windows-1252 already (fields, landmarks).
+std::string ElementUtf8(const Element& element) {
+  const Document& document = Reader.document;
+  switch (element.kind) {
+    case ElementKind::kLink: return document.links[static_cast<size_t>(element.index)].utf8;
+    case ElementKind::kHeading: {
+      const Block& heading = document.blocks[static_cast<size_t>(element.index)];
+      return heading.utf8.empty() ? std::string() : heading.utf8 + ", n\xc3\xadvel " + std::to_string(heading.level);
+    }
+    default: return {};
+  }
+}
+
 }  // namespace
 
 std::vector<Element> Elements(ElementKind kind) {
@@ -130,7 +144,7 @@ void GoToElement(const Element& element) {
   switch (element.kind) {
     case ElementKind::kLink:
       MoveTo(element.line, element.index);
-      Say(document.links[static_cast<size_t>(element.index)].text);
+      SayUtf8(document.links[static_cast<size_t>(element.index)].utf8);
       break;
     case ElementKind::kField:
       MoveTo(element.line, -1, element.index);
@@ -139,7 +153,7 @@ void GoToElement(const Element& element) {
     case ElementKind::kHeading: {
       const Block& heading = document.blocks[static_cast<size_t>(element.index)];
       MoveTo(element.line);
-      Say("T\xedtulo n\xedvel " + std::to_string(heading.level) + ", " + heading.text);
+      SayUtf8("T\xc3\xadtulo n\xc3\xadvel " + std::to_string(heading.level) + ", " + heading.utf8);
       break;
     }
     case ElementKind::kLandmark: GoToRegion(element.index); break;
@@ -159,7 +173,15 @@ void ElementsList() {
     speech::WaitWhileSpeechBusy();
     ui::Menu menu = ui::MenuStart(1, kFirstTextRow, console::ScreenCols);
     menu.tabSwitches = true;
-    for (const Element& element : elements) ui::MenuAddOption(menu, "", ElementText(element));
+    // Links and headings by their UTF-8, so that speech and braille get every letter of them.
+    for (const Element& element : elements) {
+      const std::string utf8 = ElementUtf8(element);
+      if (utf8.empty()) {
+        ui::MenuAddOption(menu, "", ElementText(element));
+      } else {
+        ui::MenuAddUtf8Option(menu, utf8);
+      }
+    }
     const int chosen = ui::MenuSelect(menu, InitialEntry(elements));
     if (menu.switched != 0) {
       kind = (kind + menu.switched + kKindCount) % kKindCount;

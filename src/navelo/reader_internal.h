@@ -15,6 +15,9 @@ namespace navelo::internal {
 namespace code = console::keycode;
 
 void Say(std::string_view text);
+// Page text in UTF-8: every letter to the engines that read Unicode, the spoken Windows-1252
+// form to the others (speech::Utf8Text).
+void SayUtf8(std::string_view utf8);
 // A beep, the text on the status row and said; the page stays.
 void SayFailure(const std::string& text);
 void WriteAt(int row, std::string_view text, uint8_t attr);

@@ -26,7 +26,7 @@ struct BrailleState {
   int cells = 0;
   bool absenceLogged = false;  // "no BRLTTY" is told once until a connection succeeds
   BrailleReadyProc readyHandler = nullptr;
-  std::string utf8;  // the line being written, kept to spare allocations
+  std::wstring wide;  // the line being written, kept to spare allocations
 
   bool fake = false;
   int fakeCells = 0;
@@ -313,33 +313,31 @@ void BrailleTake() {
   Notify();
 }
 
-bool BrailleWrite(std::string_view cells, int cursor) {
+bool BrailleWrite(std::u32string_view cells, int cursor) {
+  static_assert(sizeof(wchar_t) == sizeof(char32_t), "BrlAPI's wide characters are UCS-4 here");
   const int width = BrailleCells();
   if (width <= 0 || !BrailleReady()) return false;
-  std::string& utf8 = braille.utf8;
-  utf8.clear();
+  std::wstring& wide = braille.wide;
+  wide.clear();
   int count = 0;
   for (; count < width && count < static_cast<int>(cells.size()); ++count) {
-    char32_t cp = Cp1252ToUnicode(static_cast<unsigned char>(cells[static_cast<size_t>(count)]));
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = ' ';  // controls and the code page's holes
-    AppendUtf8(utf8, cp);
+    char32_t cp = cells[static_cast<size_t>(count)];
+    // Controls, the code page's holes, and what is no character at all show as blanks.
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = ' ';
+    wide += static_cast<wchar_t>(cp);
   }
-  utf8.append(static_cast<size_t>(width - count), ' ');
+  wide.append(static_cast<size_t>(width - count), L' ');
   if (cursor >= width) cursor = -1;
   if (braille.fake) {
-    braille.fakeShown.text = utf8;
+    braille.fakeShown.text.clear();
+    for (wchar_t c : wide) AppendUtf8(braille.fakeShown.text, static_cast<char32_t>(c));
     braille.fakeShown.cursor = cursor;
     ++braille.fakeShown.writes;
     return true;
   }
-  brlapi_writeArguments_t arguments = BRLAPI_WRITEARGUMENTS_INITIALIZER;
-  arguments.regionBegin = 1;
-  arguments.regionSize = -width;  // the rest of a display of several rows is blanked
-  arguments.text = utf8.c_str();
-  arguments.textSize = static_cast<int>(utf8.size());
-  arguments.charset = "UTF-8";
-  arguments.cursor = cursor >= 0 ? cursor + 1 : BRLAPI_CURSOR_OFF;
-  if (brlapi__write(braille.handle, &arguments) < 0 || braille.broken) {
+  // The whole display: padded to its cells, the rest of a display of several rows blanked.
+  if (brlapi__writeWText(braille.handle, cursor >= 0 ? cursor + 1 : BRLAPI_CURSOR_OFF, wide.c_str()) < 0 ||
+      braille.broken) {
     Disconnect(ErrorText());
     return false;
   }

@@ -44,9 +44,10 @@ int BrailleCells();
 // a program) and takes it back afterwards.
 void BrailleLeave();
 void BrailleTake();
-// Shows cells (Windows-1252; blanks fill the display) with the cursor on cell cursor (0-based;
-// -1: none). False when it did not reach the display.
-bool BrailleWrite(std::string_view cells, int cursor);
+// Shows cells (one Unicode character a cell, through BrlAPI's wide-character call, so that a
+// Cyrillic or Greek letter shows as itself; blanks fill the display) with the cursor on cell
+// cursor (0-based; -1: none). False when it did not reach the display.
+bool BrailleWrite(std::u32string_view cells, int cursor);
 
 // Runs on the main thread each time the display becomes ready (connected, taken again, or of
 // another width), so that its owner writes it afresh. nullptr: nobody.

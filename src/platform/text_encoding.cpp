@@ -52,6 +52,60 @@ std::string Cp1252ToUtf8(std::string_view text) {
 
 namespace {
 
+// The code point at text[at] and its length in bytes; length 0 when the sequence is malformed.
+struct Decoded {
+  char32_t cp = 0;
+  size_t length = 0;
+};
+Decoded DecodeAt(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1};
+  size_t length = 0;
+  char32_t cp = 0, least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, cp = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, cp = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, cp = lead & 0x07, least = 0x10000;
+  } else {
+    return {};
+  }
+  if (at + length > text.size()) return {};
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (byte(at + i) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return {cp, length};
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = DecodeAt(text, at).length;
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::u32string Utf8ToUnicode(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const Decoded decoded = DecodeAt(text, at);
+    if (decoded.length == 0) return {};
+    out += decoded.cp;
+    at += decoded.length;
+  }
+  return out;
+}
+
+namespace {
+
 // Opening a converter costs far more than converting a search result's title, so each
 // thread keeps one open for its life.
 struct Utf8Decoder {
@@ -61,9 +115,8 @@ struct Utf8Decoder {
   }
 };
 
-}  // namespace
-
-std::string Utf8ToCp1252(std::string_view text) {
+// iconv's conversion, which also tells a character the code page lacks from malformed UTF-8.
+std::string Utf8ToCp1252ByIconv(std::string_view text) {
   thread_local Utf8Decoder decoder;
   iconv_t cd = decoder.cd;
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
@@ -100,6 +153,43 @@ std::string Utf8ToCp1252(std::string_view text) {
     break;
   }
   if (malformed) return std::string();
+  return out;
+}
+
+// The Windows-1252 byte of a character, 0 where the code page lacks it (as iconv maps them:
+// the C1 controls and the code page's holes have none).
+unsigned char Cp1252ByteOf(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
+  if (cp < 0x100) return 0;
+  for (unsigned i = 0; i < 32; ++i) {
+    if (kHighControls[i] == cp) return static_cast<unsigned char>(0x80 + i);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string Utf8ToCp1252(std::string_view text) {
+  // A page's rows are converted by the tens of thousands: well-formed text is decoded here,
+  // without iconv's call per text; anything else keeps iconv's own answer.
+  std::string out(text.size(), '\0');  // never longer than the UTF-8
+  char* const first = out.data();
+  char* end = first;
+  for (size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+      *end++ = static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    const Decoded decoded = DecodeAt(text, at);
+    if (decoded.length == 0) return Utf8ToCp1252ByIconv(text);
+    at += decoded.length;
+    if (decoded.cp >= 0xE0000 && decoded.cp <= 0xE007F) continue;  // tag characters: iconv passes over them
+    const unsigned char byte = Cp1252ByteOf(decoded.cp);
+    *end++ = byte != 0 ? static_cast<char>(byte) : '?';
+  }
+  out.resize(static_cast<size_t>(end - first));
   return out;
 }
 

@@ -17,6 +17,12 @@ void AppendUtf8(std::string& out, char32_t cp);
 // Characters that Windows-1252 lacks become "?". Malformed UTF-8 gives an empty result.
 std::string Utf8ToCp1252(std::string_view text);
 
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF), which is what the engines that read Unicode are given.
+bool IsUtf8(std::string_view text);
+// Well-formed UTF-8 as its characters, one a code point; empty when the text is malformed.
+std::u32string Utf8ToUnicode(std::string_view text);
+
 // Text in the named character set (an iconv name such as "ISO-8859-15" or "Shift_JIS") as
 // UTF-8; a byte sequence the set does not define becomes "?". nullopt when the set is unknown.
 std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::string& charset);

@@ -11,6 +11,7 @@
 #include "diphone/diphone.h"
 #include "diphone/translator.h"
 #include "platform/paths.h"
+#include "platform/spoken_text.h"
 #include "speech/numbers.h"
 #include "speech/state.h"
 #include "speech/synth_select.h"
@@ -180,6 +181,19 @@ void Speak(std::string_view text) {
     return;
   }
   SpeakOwnRoute(text);
+}
+
+void Speak(Utf8Text text) {
+  if (!SynthActive) {
+    Speak(platform::Utf8ToSpokenCp1252(text.utf8));
+    return;
+  }
+  if (speakState.speakObserver) speakState.speakObserver(platform::Utf8ToSpokenCp1252(text.utf8));
+  WaitWhileSpeechBusy();
+  if (!console::KeyPressed()) {
+    SynthSpeakUtf8(text.utf8);
+    SynthHandedText = true;
+  }
 }
 
 void SayWrite(std::string_view text) {

@@ -8,6 +8,15 @@
 namespace speech {
 
 void Speak(std::string_view text);
+
+// A text that came from outside the program in UTF-8 (a page's row, a search result), kept
+// apart from the program's own Windows-1252 text by its type. eSpeak NG and speech-dispatcher
+// are given the UTF-8 itself, so that they speak every letter in its own language; the
+// Windows-1252 voices and the own route get platform::Utf8ToSpokenCp1252's form of it.
+struct Utf8Text {
+  std::string_view utf8;
+};
+void Speak(Utf8Text text);
 void SayWrite(std::string_view text);
 void SayWriteLn(std::string_view text);
 void PlayRecorded(std::string_view name);
@@ -19,7 +28,8 @@ void SpeechPause(int milliseconds);
 // Told the length of every SpeechPause before it is waited (tests; nullptr: nobody).
 using PauseObserver = void (*)(int milliseconds);
 void SetPauseObserver(PauseObserver observer);
-// Told every text Speak is given, whichever route speaks it (tests; nullptr: nobody).
+// Told every text Speak is given, whichever route speaks it (tests; nullptr: nobody); a
+// Utf8Text as its spoken Windows-1252 form.
 using SpeakObserver = void (*)(std::string_view text);
 void SetSpeakObserver(SpeakObserver observer);
 std::string UpperCaseText(std::string_view text);

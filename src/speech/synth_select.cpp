@@ -72,6 +72,10 @@ void SynthSpeak(std::string_view text) {
   if (selector.engine) selector.engine->Speak(text);
 }
 
+void SynthSpeakUtf8(std::string_view utf8) {
+  if (selector.engine) selector.engine->SpeakUtf8(utf8);
+}
+
 void SynthSpeakCharacter(unsigned char c) {
   if (selector.engine) selector.engine->SpeakCharacter(c);
 }

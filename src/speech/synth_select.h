@@ -37,6 +37,9 @@ bool SynthTakeEngine(std::unique_ptr<engines::SpeechEngine> engine, int type,
                      int quietLimitMs = kQuietLimitMilliseconds);
 void SynthClose();
 void SynthSpeak(std::string_view text);
+// A text whose original is UTF-8: as it is to an engine that reads Unicode, its spoken
+// Windows-1252 form to the others.
+void SynthSpeakUtf8(std::string_view utf8);
 // One character said as a letter or a sign by the open engine.
 void SynthSpeakCharacter(unsigned char c);
 // Serves the waiting messages, then asks the engine (false when none is open).

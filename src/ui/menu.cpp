@@ -9,6 +9,7 @@
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "platform/messages.h"
+#include "platform/spoken_text.h"
 #include "speech/speak.h"
 
 namespace ui {
@@ -102,6 +103,8 @@ void SayOption(const MenuOption& option, uint8_t extended) {
     speech::SpellText(option.text);
   } else if (speech::RecordedExists(option.key)) {
     speech::PlayRecorded(option.key);
+  } else if (!option.utf8.empty()) {
+    speech::Speak(speech::Utf8Text{option.utf8});
   } else {
     speech::Speak(option.text);
   }
@@ -120,6 +123,11 @@ Menu MenuStart(int column, int row, int width) {
 void MenuAddOption(Menu& menu, std::string_view key, std::string_view text) {
   const auto number = static_cast<int32_t>(menu.options.size() + 1);
   menu.options.push_back(MenuOption{number, std::string(key), std::string(text)});
+}
+
+void MenuAddUtf8Option(Menu& menu, std::string_view utf8) {
+  MenuAddOption(menu, "", platform::Utf8ToSpokenCp1252(utf8));
+  menu.options.back().utf8 = utf8;
 }
 
 int MenuSelect(Menu& menu, int initial) {
@@ -177,7 +185,11 @@ int MenuSelect(Menu& menu, int initial) {
       console::TextColor(kCurrentColour);
       WriteCurrentOption(selection, c);
       // The whole entry on the braille display, however much of it the row shows.
-      console::BrailleFocusLine(selection.Option(c).text, 0);
+      if (selection.Option(c).utf8.empty()) {
+        console::BrailleFocusLine(selection.Option(c).text, 0);
+      } else {
+        console::BrailleFocusLineUtf8(selection.Option(c).utf8, 0);
+      }
       SayOption(selection.Option(c), read.extended);
     }
 

@@ -15,6 +15,7 @@ struct MenuOption {
   int32_t number = 0;  // position in the menu, 1 for the first option
   std::string key;     // recorded message that says the option; may be empty
   std::string text;    // shown and spoken
+  std::string utf8{};  // the text's UTF-8 original when it came from outside; spoken and brailled from it
 };
 
 struct Menu {
@@ -37,6 +38,10 @@ struct Menu {
 // option. A row below 1 becomes 1.
 Menu MenuStart(int column, int row, int width);
 void MenuAddOption(Menu& menu, std::string_view key, std::string_view text);
+// An option whose text came from outside in UTF-8 (a search result's title): shown as the
+// platform's spoken Windows-1252 form, spoken by the engines that read Unicode and shown on the
+// braille display as the original itself.
+void MenuAddUtf8Option(Menu& menu, std::string_view utf8);
 // Lets the user choose; returns the chosen option's number, or 0 for Esc or for Enter while
 // no option is current. initial is the option current at the start (0: none, and the menu
 // stays silent until the first key). The menu is spent afterwards: its options are gone, so a

@@ -25,7 +25,12 @@
 #include "launcher/recorded.h"
 #include "platform/headless_backend.h"
 #include "platform/log.h"
+#include "platform/spoken_text.h"
 #include "platform/text_encoding.h"
+#include "speech/engines/espeak_engine.h"
+#include "speech/speak.h"
+#include "speech/state.h"
+#include "speech/synth_select.h"
 
 namespace editor_testing {
 namespace {
@@ -510,6 +515,60 @@ TEST_F(BrowseTest, DefaultBrowserIsTheDesktopHandlerForPagesAndTheProbeFileNever
   EXPECT_EQ(launcher::FindDefaultBrowser(), "");
   std::ifstream target(root_ + "/alvo.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), std::istreambuf_iterator<char>()), "conte\xFA" "do");
+}
+
+Strings handedToEspeak;
+void OnHandedToEspeak(std::string_view text) { handedToEspeak.emplace_back(text); }
+
+// A result in Cyrillic, Polish and an emoji: the screen shows its spoken Windows-1252 form,
+// eSpeak NG is handed the title and the text as the service gave them.
+TEST_F(BrowseTest, AResultOutsideWindows1252ReachesEspeakWhole) {
+  const std::string title = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xF0\x9F\x98\x80";  // Москва 😀
+  const std::string text = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84.";  // Zażółć gęślą jaźń.
+  const app::ResultList results = {{title, text, "http://site1.com.br/"}, {"Gatos", "Miam", "http://site2.com.br/"}};
+  ASSERT_TRUE(speech::SynthOpen(1, 0, 0, "", speech::kEspeakType));
+  speech::SynthActive = true;
+  handedToEspeak.clear();
+  speech::engines::SetEspeakHandOverObserver(&OnHandedToEspeak);
+  // Each key only once eSpeak NG has been handed what it waits for: eSpeak NG speaks on its
+  // own, and a key waiting would keep the text from it.
+  int tries = 0;
+  const auto handed = [](const std::string& what) {
+    return std::find(handedToEspeak.begin(), handedToEspeak.end(), what) != handedToEspeak.end();
+  };
+  std::function<void()> untilTitleHanded = [&] {
+    if (++tries < 2000 && !handed(title)) {
+      script.push_front(untilTitleHanded);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  std::function<void()> untilTextHanded = [&] {
+    if (++tries < 4000 && !handed(text)) {
+      script.push_front(untilTextHanded);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  std::string titleRow, textRow;
+  Then([&] { untilTitleHanded(); });
+  Then([&] { titleRow = RowText(4); });
+  Enter();
+  Then([&] { untilTextHanded(); });
+  Then([&] {
+    for (int r = 1; r <= 25; ++r) {
+      if (RowText(r).starts_with("Zaz")) textRow = RowText(r);
+    }
+  });
+  // The keys typed while the text is read are dropped after it: Esc until one ends browsing.
+  for (int i = 0; i < 4; ++i) Esc();
+  Browse(results);
+  speech::engines::SetEspeakHandOverObserver(nullptr);
+  speech::SynthClose();
+  speech::SynthActive = false;
+  EXPECT_EQ(titleRow, platform::Utf8ToSpokenCp1252(title));
+  EXPECT_EQ(textRow, platform::Utf8ToSpokenCp1252(text));
+  EXPECT_EQ(textRow, "Zaz\xf3lc gesla jazn.");
+  EXPECT_NE(std::find(handedToEspeak.begin(), handedToEspeak.end(), title), handedToEspeak.end());
+  EXPECT_NE(std::find(handedToEspeak.begin(), handedToEspeak.end(), text), handedToEspeak.end());
 }
 
 }  // namespace

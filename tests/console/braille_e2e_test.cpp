@@ -54,6 +54,7 @@ class BrailleEndToEnd : public ::testing::Test {
     ASSERT_TRUE(display_.Start()) << ReadFile(root_ + "/brltty.log");
   }
 
+  // command: the program and its arguments, quoted.
   void StartProgram(const std::string& command = Quote(TAVIREL_PROGRAM)) {
     // No window path, terminal or virtual console for BrlAPI to find: the program takes the
     // root of BRLTTY's tty tree, as it does where no screen driver runs.
@@ -161,6 +162,21 @@ TEST_F(BrailleEndToEnd, NaveloShowsWhatAQuickKeyEntersInShortForm) {
   ASSERT_TRUE(display_.WaitFor("tbl 2x2", 10)) << display_.Text();
   program_.Keys("d");
   ASSERT_TRUE(display_.WaitFor("nav", 10)) << display_.Text();
+  program_.Keys("Escape");
+  ASSERT_FALSE(e2e::WaitForWrittenLine(root_ + "/code", 20).empty());
+  EXPECT_EQ(ReadFile(root_ + "/code"), "0\n") << ReadFile(root_ + "/stderr");
+}
+
+// navelo on a page of letters Windows-1252 lacks: the console shows one cell for each, the
+// display the Cyrillic word itself.
+TEST_F(BrailleEndToEnd, NaveloShowsACyrillicWordOnTheDisplay) {
+  const std::string page = root_ + "/russo.html";
+  std::ofstream(page) << "<html><head><meta charset='utf-8'><title>Russo</title></head><body>"
+                         "<p>Palavra: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo.</p></body></html>";
+  StartProgram(Quote(NAVELO_PROGRAM) + " " + Quote(page));
+  ASSERT_TRUE(display_.WaitFor("Palavra: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo.", 15))
+      << program_.Screen() << ReadFile(root_ + "/stderr");
+  EXPECT_TRUE(program_.WaitFor("Palavra: ?????? mundo.", 0, 5)) << program_.Screen();
   program_.Keys("Escape");
   ASSERT_FALSE(e2e::WaitForWrittenLine(root_ + "/code", 20).empty());
   EXPECT_EQ(ReadFile(root_ + "/code"), "0\n") << ReadFile(root_ + "/stderr");

@@ -104,6 +104,63 @@ TEST_F(BrailleTest, TheWindowThatHoldsTheCursorIsShownFirst) {
   }
 }
 
+// The display's text as BrlAPI is given it (UTF-8, trailing blanks left out).
+std::string ShownUtf8() {
+  std::string text = platform::FakeBrailleShown().text;
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// A row's Unicode original: the display shows it while the row holds the cells it was given
+// for, and the row's own cells once anything else is written there.
+TEST_F(BrailleTest, ARowsUnicodeOriginalShowsWhileTheRowKeepsItsCells) {
+  const std::string original = "Ol\xC3\xA1 \xF0\x9F\x98\x80 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Olá 😀 Привет
+  const std::string cells = "Ol\xe1 ? ??????";
+  struct Case {
+    const char* what;
+    std::string written;   // on row 4 before the original is given
+    std::string original;
+    std::string rewritten;  // written over row 4 afterwards (empty: nothing)
+    std::string shown;      // UTF-8
+  } cases[] = {
+      {"the original", cells, original, "", original},
+      {"an original of other letters is not taken", cells, "Ol\xC3\xA1 x \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "",
+       "Ol\xC3\xA1 ? ??????"},
+      {"an original of another length is not taken", cells, original + " mais", "", "Ol\xC3\xA1 ? ??????"},
+      {"malformed UTF-8 is not taken", cells, "Ol\xE1 ? ??????", "", "Ol\xC3\xA1 ? ??????"},
+      {"the row written anew", cells, original, "Outra linha   ", "Outra linha"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console::ClrScr();
+    console::GotoXY(1, 4);
+    console::Write(c.written);
+    console::BrailleRowText(4, c.original);
+    if (!c.rewritten.empty()) {
+      console::GotoXY(1, 4);
+      console::Write(c.rewritten);
+    }
+    console::GotoXY(3, 4);
+    console::KeyPressed();
+    EXPECT_EQ(ShownUtf8(), c.shown);
+    EXPECT_EQ(ShownCursor(), 2);
+  }
+  // Another row does not borrow it.
+  console::ClrScr();
+  console::GotoXY(1, 4);
+  console::Write(cells);
+  console::BrailleRowText(4, original);
+  console::GotoXY(1, 5);
+  console::Write(cells);
+  console::KeyPressed();
+  EXPECT_EQ(ShownUtf8(), "Ol\xC3\xA1 ? ??????");
+  // A widget's line given in UTF-8 shows as it is.
+  console::BrailleFocusLineUtf8(original, 4);
+  console::KeyPressed();
+  EXPECT_EQ(ShownUtf8(), original);
+  EXPECT_EQ(ShownCursor(), 4);
+}
+
 TEST_F(BrailleTest, PanningMovesAWindowOfTheDisplaysWidthOverTheLine) {
   const std::string line = Numbered(200);
   console::GotoXY(1, 3);
@@ -312,6 +369,33 @@ TEST_F(BrailleTest, RoutingOverANaveloLinkFollowsIt) {
   EXPECT_EQ(afterPlainText.back(), "Veja a segunda agora.");
   EXPECT_EQ(navelo::Reader.document.title, "Segunda");
   EXPECT_EQ(spoken.back(), "Chegou.");
+  navelo::Reader = navelo::ReaderState{};
+}
+
+// A page's row of letters that Windows-1252 lacks: the console shows one cell for each, the
+// display the letters themselves.
+TEST_F(BrailleTest, ANaveloRowShowsItsCyrillicOnTheDisplay) {
+  const std::string dir = settings_.dir().path() + "/paginas/";
+  settings_.dir().Write("paginas/russo.html",
+                        "<html><head><meta charset='utf-8'><title>Russo</title></head><body>"
+                        "<p>Primeira linha.</p><p>Ol\xC3\xA1 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo</p></body></html>");
+  navelo::Reader = navelo::ReaderState{};
+  std::string onTheScreen, onTheDisplay, afterTheRow;
+  Press(vk::kHome, kCtrl);
+  Press(vk::kDown);
+  Press(vk::kDown);
+  Then([&] {
+    onTheScreen = platform::HeadlessRow(4);
+    onTheScreen.erase(onTheScreen.find_last_not_of(' ') + 1);
+    onTheDisplay = ShownUtf8();
+  });
+  Press(vk::kUp);
+  Then([&] { afterTheRow = ShownUtf8(); });
+  Type("\x1b");
+  EXPECT_EQ(navelo::RunReader(dir + "russo.html"), 0);
+  EXPECT_EQ(onTheScreen, "Ol\xe1 ?????? mundo");
+  EXPECT_EQ(onTheDisplay, "Ol\xC3\xA1 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo");
+  EXPECT_EQ(afterTheRow, "");  // the empty row between the paragraphs
   navelo::Reader = navelo::ReaderState{};
 }
 

@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   navelo::ToConsoleText(shown);
   for (size_t row = 0; row < shown.lines.size(); ++row) {
     if (shown.lines[row].text.size() != navelo::CodePoints(document.lines[row].text)) std::abort();
+    if (shown.lines[row].utf8 != document.lines[row].text) std::abort();  // the original kept for speech and braille
   }
   return 0;
 }

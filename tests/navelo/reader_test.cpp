@@ -19,6 +19,11 @@
 #include "navelo/fetch.h"
 #include "platform/headless_backend.h"
 #include "platform/log.h"
+#include "platform/spoken_text.h"
+#include "speech/engines/espeak_engine.h"
+#include "speech/speak.h"
+#include "speech/state.h"
+#include "speech/synth_select.h"
 
 namespace editor_testing {
 namespace {
@@ -498,6 +503,47 @@ TEST_F(ReaderTest, ALockedPdfAsksForItsPasswordWithoutEchoAndOpens) {
   std::ifstream log(platform::LogPath());
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_EQ(logged.find("chave7"), std::string::npos);
+}
+
+Strings handedToEspeak;
+void OnHandedToEspeak(std::string_view text) { handedToEspeak.emplace_back(text); }
+
+// A row with an emoji and a Cyrillic word: the console shows one cell for each character, so the
+// link after them keeps its column; speech gets the row whole, eSpeak NG as the UTF-8 itself and
+// the own voice as the spoken form, with nothing read as a question mark.
+TEST_F(ReaderTest, ARowOutsideWindows1252IsShownOneCellEachAndSpokenWhole) {
+  const std::string row = "Ol\xC3\xA1 \xF0\x9F\x98\x80 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 segunda";
+  Page("mundo.html", "<html><head><meta charset='utf-8'><title>Mundo \xF0\x9F\x98\x80</title></head><body><p>Ol\xC3\xA1 "
+                     "\xF0\x9F\x98\x80 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 <a href='segunda.html'>segunda</a></p></body></html>");
+  std::string shown;
+  Then([&] { shown = PageRow(2); });
+  const Strings ownVoice = Read("mundo.html");
+  EXPECT_EQ(shown, "Ol\xe1 ? ?????? segunda");
+  EXPECT_EQ(navelo::Reader.document.links.at(0).column, 14);
+  EXPECT_EQ(ownVoice, (Strings{platform::Utf8ToSpokenCp1252("Mundo \xF0\x9F\x98\x80"), platform::Utf8ToSpokenCp1252(row)}));
+  for (const std::string& said : ownVoice) EXPECT_EQ(said.find('?'), std::string::npos) << said;
+
+  ASSERT_TRUE(speech::SynthOpen(1, 0, 0, "", 4));
+  speech::SynthActive = true;
+  handedToEspeak.clear();
+  speech::engines::SetEspeakHandOverObserver(&OnHandedToEspeak);
+  Home();  // the row said again: eSpeak NG speaks on its own, and the key may cut the first reading
+  // Esc only once the row is handed over: a key waiting would keep it from eSpeak NG.
+  int tries = 0;
+  std::function<void()> untilRowHanded = [&] {
+    if (++tries < 2000 && (handedToEspeak.empty() || handedToEspeak.back() != row)) {
+      script.push_front(untilRowHanded);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  Then([&] { untilRowHanded(); });
+  Read("mundo.html");
+  speech::engines::SetEspeakHandOverObserver(nullptr);
+  speech::SynthClose();
+  speech::SynthActive = false;
+  ASSERT_GE(handedToEspeak.size(), 2u);
+  EXPECT_EQ(handedToEspeak.front(), "Mundo \xF0\x9F\x98\x80");
+  EXPECT_EQ(handedToEspeak.back(), row);
 }
 
 // A long PDF: the reader opens with its first pages, takes the others as they are read, and

@@ -30,12 +30,36 @@ TEST(TextEncoding, ConvertsBothWays) {
 TEST(TextEncoding, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   EXPECT_EQ(platform::Utf8ToCp1252("a\xE6\x97\xA5" "b"), "a?b");       // a CJK character
   EXPECT_EQ(platform::Utf8ToCp1252("\xF0\x9F\x98\x80!"), "?!");        // an emoji
+  EXPECT_EQ(platform::Utf8ToCp1252("\xC2\x80\xC2\x9D"), "??");          // C1 controls, not the euro sign or a hole
+  EXPECT_EQ(platform::Utf8ToCp1252("\xC5\xA0\xE2\x84\xA2"), "\x8A\x99");  // Š and ™ from the code page's 0x80 row
 }
 
 TEST(TextEncoding, MalformedUtf8GivesNothing) {
   for (const char* bad : {"\xC3", "abc\xC3", "\xFF", "a\x80" "b", "\xE2\x82"}) {
     EXPECT_EQ(platform::Utf8ToCp1252(bad), "") << bad;
   }
+}
+
+TEST(TextEncoding, Utf8IsCheckedAndDecodedByCodePoint) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    std::u32string characters;  // empty: malformed
+  } cases[] = {
+      {"ASCII and Latin", "ol\xC3\xA1", U"ol\u00E1"},
+      {"Cyrillic, CJK and an emoji", "\xD0\x9C\xE6\x97\xA5\xF0\x9F\x98\x80", U"\u041C\u65E5\U0001F600"},
+      {"a lone continuation byte", "a\x80", U""},
+      {"cut short", "\xE2\x82", U""},
+      {"an overlong slash", "\xC0\xAF", U""},
+      {"a surrogate", "\xED\xA0\x80", U""},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", U""},
+      {"Windows-1252 bytes", "caf\xE9", U""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::IsUtf8(c.utf8), !c.characters.empty()) << c.name;
+    EXPECT_EQ(platform::Utf8ToUnicode(c.utf8), c.characters) << c.name;
+  }
+  EXPECT_TRUE(platform::IsUtf8(""));
 }
 
 TEST(TextEncoding, EveryPrintableByteSurvivesTheRoundTrip) {

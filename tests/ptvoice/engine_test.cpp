@@ -13,6 +13,8 @@
 #include "platform/headless_backend.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/spoken_text.h"
+#include "platform/text_encoding.h"
 #include "ptvoice/engine.h"
 #include "ptvoice/mbrola_binding.h"
 #include "ptvoice/notice.h"
@@ -20,6 +22,7 @@
 #include "ptvoice/voice.h"
 #include "ptvoice_fixture.h"
 #include "sound/wave.h"
+#include "speech/speak.h"
 #include "speech/speech_fixture.h"
 #include "speech/synth_select.h"
 
@@ -273,6 +276,25 @@ TEST_F(SelectorTest, TheSpeedOfSpeechScalesTheVoicesDurations) {
     ASSERT_TRUE(speech::SynthActive);
     EXPECT_DOUBLE_EQ(ptvoice::PtEngineDurationFactor(), duration) << speed;
   }
+}
+
+// The voice speaks Windows-1252: a text whose original is UTF-8 reaches it as the platform's
+// spoken form (an emoji by its name, a Cyrillic word named), not as question marks.
+TEST_F(SelectorTest, ThePortugueseVoiceGetsTheSpokenFormOfAUtf8Text) {
+  WriteVoiceFiles(settings_.dir());
+  RestartSpeech(speech_testing::ExtraSettings{"SAPI=S\n", "", "[SERVFALA]\nTIPOSAPI=3\n[OREVATTS]\nDIR=" +
+                                                                   settings_.dir().path() + "/voz\n"});
+  ASSERT_TRUE(speech::SynthActive);
+  const std::string row = "Ol\xC3\xA1 \xF0\x9F\x98\x80 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo";
+  const auto phonesOf = [](auto text) {
+    fake_mbrola::lines.clear();
+    speech::Speak(text);
+    return fake_mbrola::lines;
+  };
+  const std::vector<std::string> fromUtf8 = phonesOf(speech::Utf8Text{row});
+  ASSERT_FALSE(fromUtf8.empty());
+  EXPECT_EQ(fromUtf8, phonesOf(platform::Utf8ToSpokenCp1252(row)));
+  EXPECT_NE(fromUtf8, phonesOf(platform::Utf8ToCp1252(row))) << "not the one-cell form";
 }
 
 }  // namespace

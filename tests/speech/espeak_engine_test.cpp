@@ -106,7 +106,7 @@ TEST_F(EspeakTest, TextsAreTrimmedAndALoneDigitIsReadAsANumber) {
       {"5", {"5."}},
       {" \t7\r\n", {"7."}},
       {"12", {"12"}},
-      {"  ol\xE1 mundo \x01", {"ol\xE1 mundo"}},
+      {"  ol\xE1 mundo \x01", {"ol\xC3\xA1 mundo"}},  // as the library is given it, in UTF-8
       {"   ", {}},
       {"\r\n\t", {}},
       {"", {}},
@@ -260,6 +260,41 @@ TEST_F(EspeakTest, WithAnOutputFileTheSpeechGoesToAValidWaveFile) {
 
 TEST_F(EspeakTest, AnOutputFileThatCannotBeWrittenFailsTheOpen) {
   EXPECT_FALSE(speech::SynthOpen(1, 0, 0, settings_.dir().path() + "/no/such/dir/fala.wav", kEspeak));
+}
+
+// A text whose original is UTF-8 (a page's row: a Latin letter, an emoji, a Cyrillic word)
+// reaches the library as it is, and is heard; the program's Windows-1252 text goes as its UTF-8.
+TEST_F(EspeakTest, AUtf8TextIsHandedOverAsItIs) {
+  ASSERT_TRUE(speech::SynthOpen(1, 0, 0, "", kEspeak));
+  // A Cyrillic word alone is spoken, not passed over: more than a quarter of a second is heard.
+  speech::SynthSpeakUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+  ASSERT_TRUE(WaitWhileBusy(0));
+  EXPECT_GT(HeardSamples().size(), 22050u / 4);
+  EXPECT_GT(Loudest(HeardSamples()), 3000) << "not silence";
+  const std::string row = "Ol\xC3\xA1 \xF0\x9F\x98\x80 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo";
+  const struct {
+    const char* what;
+    std::string utf8;       // given to SynthSpeakUtf8 (empty: Windows-1252 to SynthSpeak)
+    std::string cp1252;
+    std::vector<std::string> handed;
+  } cases[] = {
+      {"a row with an emoji and Cyrillic", "  " + row + "\n", "", {row}},
+      {"Windows-1252 text", "", "Ol\xe1, S\xe3o Paulo", {"Ol\xC3\xA1, S\xC3\xA3o Paulo"}},
+      {"a lone digit is read as a number", "7", "", {"7."}},
+      {"malformed UTF-8 is not handed over", "Ol\xe1 mundo", "", {}},
+      {"blanks alone", " \t ", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    handed.clear();
+    if (c.utf8.empty()) {
+      speech::SynthSpeak(c.cp1252);
+    } else {
+      speech::SynthSpeakUtf8(c.utf8);
+    }
+    ASSERT_TRUE(WaitWhileBusy(0));
+    EXPECT_EQ(handed, c.handed);
+  }
 }
 
 }  // namespace

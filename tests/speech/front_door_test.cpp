@@ -9,6 +9,7 @@
 
 #include "speech/speech_server.h"
 #include "platform/headless_backend.h"
+#include "platform/spoken_text.h"
 #include "speech/engines/espeak_engine.h"
 #include "speech/engines/speechd_engine.h"
 #include "speech/speech_fixture.h"
@@ -121,6 +122,39 @@ TEST_F(FrontDoorTest, EveryEngineTakesTheFiveSpeedsAroundItsConfiguredRate) {
   speech::Speak("mais depressa");
   speech::WaitWhileSpeechBusy();
   EXPECT_TRUE(e2e::WaitUntil([&] { return server.RecordedTexts().find("mais depressa\n") != std::string::npos; }, 10));
+}
+
+// Speak with a UTF-8 original: eSpeak NG and speech-dispatcher get the UTF-8 itself, the own
+// voice the spoken Windows-1252 form (an emoji by its name, a Cyrillic word named as such).
+TEST_F(FrontDoorTest, AUtf8TextReachesEachEngineInTheFormItReads) {
+  testing_support::ScratchDir scratch;
+  engine_testing::PrivateSpeechServer server(scratch.path());
+  ASSERT_TRUE(server.Start()) << server.Output();
+  const std::string row = "Ol\xC3\xA1 \xF0\x9F\x98\x80 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo";
+
+  RestartSpeech(ExtraSettings{"SAPI=S\n", "", "[SERVFALA]\nTIPOSAPI=4\n"});
+  ASSERT_TRUE(speech::SynthActive);
+  speech::Speak(speech::Utf8Text{row});
+  speech::WaitWhileSpeechBusy();
+  EXPECT_EQ(handed, std::vector<std::string>{row});
+
+  RestartSpeech(ExtraSettings{"SAPI=S\n", "", "[SERVFALA]\nTIPOSAPI=54\nMODULO54=registro-utf8\n"});
+  ASSERT_TRUE(speech::SynthActive);
+  speech::Speak(speech::Utf8Text{row});
+  speech::WaitWhileSpeechBusy();
+  EXPECT_TRUE(e2e::WaitUntil([&] { return server.RecordedUtf8Texts() == row + "\n"; }, 10)) << server.RecordedUtf8Texts();
+
+  RestartSpeech(ExtraSettings{"SAPI=N\n", "", ""});
+  ASSERT_FALSE(speech::SynthActive);
+  const std::string spokenForm = platform::Utf8ToSpokenCp1252(row);
+  EXPECT_NE(spokenForm.find("cir\xedlico"), std::string::npos) << spokenForm;
+  EXPECT_EQ(spokenForm.find('?'), std::string::npos) << spokenForm;
+  TakeEvents();
+  speech::Speak(speech::Utf8Text{row});
+  const std::vector<std::string> fromUtf8 = TakeEvents();
+  speech::Speak(spokenForm);
+  EXPECT_EQ(TakeEvents(), fromUtf8);
+  EXPECT_FALSE(fromUtf8.empty());
 }
 
 }  // namespace

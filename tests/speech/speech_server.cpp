@@ -41,6 +41,7 @@ PrivateSpeechServer::PrivateSpeechServer(const std::string& directory, const std
             "AudioALSADevice \"null\"\n"
             "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
             "AddModule \"registro\" \"sd_generic\" \"registro.conf\"\n"
+            "AddModule \"registro-utf8\" \"sd_generic\" \"registro-utf8.conf\"\n"
             "DefaultModule " + defaultModule + "\n"
             "DefaultLanguage \"pt-BR\"\n");
   WriteText(directory_ + "/conf/modules/espeak-ng.conf", "");
@@ -51,6 +52,12 @@ PrivateSpeechServer::PrivateSpeechServer(const std::string& directory, const std
             "AddVoice \"en\" \"MALE2\" \"ingles\"\n"
             "AddVoice \"pt-PT\" \"FEMALE1\" \"lusitana\"\n"
             "AddVoice \"pt-BR\" \"FEMALE2\" \"carioca\"\n");
+  WriteText(directory_ + "/conf/modules/registro-utf8.conf",
+            "GenericExecuteSynth \"printf '%s\\\\n' \\'$DATA\\' >> " + texts_ + "-utf8\"\n"
+            "GenericLanguage \"pt-BR\" \"pt-BR\" \"utf-8\"\n"
+            "GenericLanguage \"pt-br\" \"pt-br\" \"utf-8\"\n"
+            "GenericLanguage \"pt\" \"pt\" \"utf-8\"\n"
+            "AddVoice \"pt-BR\" \"MALE1\" \"registro-utf8\"\n");
   std::filesystem::create_directories(directory_ + "/log");
   if (const char* old = std::getenv("SPEECHD_ADDRESS")) {
     hadAddress_ = true;
@@ -90,6 +97,7 @@ void PrivateSpeechServer::Stop() { End(SIGTERM); }
 void PrivateSpeechServer::Kill() { End(SIGKILL); }
 
 std::string PrivateSpeechServer::RecordedTexts() const { return e2e::ReadFile(texts_); }
+std::string PrivateSpeechServer::RecordedUtf8Texts() const { return e2e::ReadFile(texts_ + "-utf8"); }
 std::string PrivateSpeechServer::Output() const { return e2e::ReadFile(directory_ + "/output"); }
 
 }  // namespace engine_testing

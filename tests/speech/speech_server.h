@@ -1,7 +1,8 @@
 // A speech-dispatcher server of the test's own: its configuration, socket and logs in a
 // scratch directory, the espeak-ng output module with sound to ALSA's null device (so it works
 // without a sound card), and a module "registro" that writes every text it is given to a file
-// (its voices: registro and carioca for pt-BR, lusitana for pt-PT, ingles for en).
+// (its voices: registro and carioca for pt-BR, lusitana for pt-PT, ingles for en), and a module
+// "registro-utf8" that writes them as UTF-8.
 // While it runs, SPEECHD_ADDRESS points this process (and the programs it starts) at it.
 #pragma once
 #include <sys/types.h>
@@ -29,6 +30,8 @@ class PrivateSpeechServer {
   std::string Address() const { return "unix_socket:" + socket_; }
   // What module "registro" was given, one text a line, in ISO-8859-1 as the module recodes it.
   std::string RecordedTexts() const;
+  // What module "registro-utf8" was given, one text a line, in UTF-8.
+  std::string RecordedUtf8Texts() const;
   // The server's own output (start-up errors).
   std::string Output() const;
 

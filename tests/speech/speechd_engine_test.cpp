@@ -150,5 +150,19 @@ TEST(SpeechdServerDeath, AServerThatDiesMidTextEndsTheWaitAndLaterTextsAreDroppe
   platform::ClearMessages();
 }
 
+// A text whose original is UTF-8 is sent as it is, every letter; the program's Windows-1252
+// text as its UTF-8; malformed UTF-8 not at all.
+TEST_F(SpeechdTest, AUtf8TextIsSentAsItIs) {
+  settings_.UserIni("[SERVFALA]\nMODULO54=registro-utf8\n");
+  ASSERT_TRUE(speech::engines::SpeechdOpen(SpeechdAdapter::kType54, 1, 0, ""));
+  const std::string row = "Ol\xC3\xA1 \xF0\x9F\x98\x80 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo";
+  speech::engines::SpeechdSpeakUtf8(SpeechdAdapter::kType54, "caf\xe9 malformado");
+  speech::engines::SpeechdSpeakUtf8(SpeechdAdapter::kType54, row);
+  speech::engines::SpeechdSpeak(SpeechdAdapter::kType54, "S\xe3o Paulo");
+  const std::string expected = row + "\nS\xC3\xA3o Paulo\n";
+  e2e::WaitUntil([&] { return server_->RecordedUtf8Texts().find("Paulo\n") != std::string::npos; }, 10);
+  EXPECT_EQ(server_->RecordedUtf8Texts(), expected);
+}
+
 }  // namespace
 }  // namespace engine_testing

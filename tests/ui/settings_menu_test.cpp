@@ -291,7 +291,7 @@ TEST_F(SettingsMenuVoiceTest, AChosenVoiceSpeaksAtOnceAndOneThatCannotOpenLeaves
   EXPECT_EQ(speech::SynthType, speech::kEspeakType);
   EXPECT_EQ(speech::engines::EspeakChosen().rate, 175);
   ASSERT_FALSE(handed.empty());
-  EXPECT_EQ(handed.front(), "Esta \xE9 a voz escolhida.");
+  EXPECT_EQ(handed.front(), "Esta \xC3\xA9 a voz escolhida.");
   EXPECT_EQ(Saved("TRADUTOR", "SAPI"), "S");
   EXPECT_EQ(Saved("SERVFALA", "TIPOSAPI"), "4");
   EXPECT_EQ(Saved("SERVFALA", "VELOCIDADE"), "0");

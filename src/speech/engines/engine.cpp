@@ -1,6 +1,10 @@
 #include "speech/engines/engine.h"
 
+#include "platform/spoken_text.h"
+
 namespace speech::engines {
+
+void SpeechEngine::SpeakUtf8(std::string_view utf8) { Speak(platform::Utf8ToSpokenCp1252(utf8)); }
 
 double SpeedTempo(int speed) {
   // Each step about a fifth slower or faster, as the own voice's five speeds sound.

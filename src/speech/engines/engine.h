@@ -14,6 +14,10 @@ class SpeechEngine {
 
   // Hands the text over; the engine speaks it on its own while the program goes on.
   virtual void Speak(std::string_view text) = 0;
+  // A text whose original is UTF-8 (a page's row, a search result). An engine that reads
+  // Unicode is given it as it is, every letter; by default the engine speaks Windows-1252 and
+  // gets the platform's spoken form of it (a letter without its mark, an emoji by its name).
+  virtual void SpeakUtf8(std::string_view utf8);
   // One character said as a letter or a sign, not as a word ("a" is the letter a, "7" the
   // digit). By default the text of that one character, which the Portuguese voice names.
   virtual void SpeakCharacter(unsigned char c) { Speak(std::string_view(reinterpret_cast<const char*>(&c), 1)); }

@@ -207,6 +207,7 @@ class EspeakEngine final : public SpeechEngine {
  public:
   ~EspeakEngine() override { EspeakClose(); }
   void Speak(std::string_view text) override { EspeakSpeak(text); }
+  void SpeakUtf8(std::string_view utf8) override { EspeakSpeakUtf8(utf8); }
   void SpeakCharacter(unsigned char c) override { EspeakSpeakCharacter(c); }
   bool Busy(int mode) override { return EspeakBusy(mode); }
   void Stop() override { EspeakStop(); }
@@ -301,18 +302,29 @@ void EspeakClose() {
   engine.open = false;
 }
 
-void EspeakSpeak(std::string_view text) {
-  std::string handed(console::TrimBlanksAndControls(text));
+namespace {
+
+// Hands a UTF-8 text to the library: without blanks and control characters at its ends, a lone
+// digit with a period so that it is read as a number.
+void HandOverUtf8(std::string_view utf8) {
+  std::string handed(console::TrimBlanksAndControls(utf8));
   if (handed.empty()) return;
   if (handed.size() == 1 && console::IsAsciiDigit(handed[0])) handed += '.';  // read as a number
   if (!engine.open || console::KeyPressed()) return;
   if (engine.observer) engine.observer(handed);
-  const std::string utf8 = platform::Cp1252ToUtf8(handed);
-  if (espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) != EE_OK) {
+  if (espeak_Synth(handed.c_str(), handed.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) != EE_OK) {
     EspeakStop();
     return;
   }
   ++engine.pendingTexts;
+}
+
+}  // namespace
+
+void EspeakSpeak(std::string_view text) { HandOverUtf8(platform::Cp1252ToUtf8(text)); }
+
+void EspeakSpeakUtf8(std::string_view utf8) {
+  if (platform::IsUtf8(utf8)) HandOverUtf8(utf8);
 }
 
 void EspeakSpeakCharacter(unsigned char c) {
@@ -326,7 +338,7 @@ void EspeakSpeakCharacter(unsigned char c) {
   else if (c == '>') character = "&gt;";
   else if (c == '&') character = "&amp;";
   const std::string ssml = "<speak><say-as interpret-as=\"characters\">" + character + "</say-as></speak>";
-  if (engine.observer) engine.observer(std::string(1, static_cast<char>(c)));
+  if (engine.observer) engine.observer(platform::Cp1252ToUtf8(std::string(1, static_cast<char>(c))));
   if (espeak_Synth(ssml.c_str(), ssml.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakSSML, nullptr,
                    nullptr) != EE_OK) {
     EspeakStop();

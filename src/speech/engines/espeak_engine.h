@@ -25,6 +25,8 @@ std::unique_ptr<SpeechEngine> OpenEspeakEngine(int voice, int rate, int pitch, c
 // digit gets a period so that it is read as a number. Nothing is handed over when the text is
 // empty then, or when a key is waiting.
 void EspeakSpeak(std::string_view text);
+// The same for a UTF-8 text, handed over as it is (malformed UTF-8 is not handed over).
+void EspeakSpeakUtf8(std::string_view utf8);
 // One Windows-1252 character read as a letter (SSML say-as characters).
 void EspeakSpeakCharacter(unsigned char c);
 // mode 1: texts handed over and not yet synthesized to their end; mode 0: also samples that
@@ -45,7 +47,8 @@ struct EspeakChoice {
 };
 EspeakChoice EspeakChosen();
 
-// Told every text as it is handed to the library, in Windows-1252 (tests; nullptr: nobody).
+// Told every text as it is handed to the library, in UTF-8; a character said as a letter as
+// that character alone (tests; nullptr: nobody).
 using EspeakHandOverObserver = void (*)(std::string_view text);
 void SetEspeakHandOverObserver(EspeakHandOverObserver observer);
 

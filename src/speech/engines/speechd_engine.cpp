@@ -160,6 +160,7 @@ class SpeechdEngine final : public SpeechEngine {
   explicit SpeechdEngine(SpeechdAdapter adapter) : adapter_(adapter) {}
   ~SpeechdEngine() override { SpeechdClose(adapter_); }
   void Speak(std::string_view text) override { SpeechdSpeak(adapter_, text); }
+  void SpeakUtf8(std::string_view utf8) override { SpeechdSpeakUtf8(adapter_, utf8); }
   void SpeakCharacter(unsigned char c) override { SpeechdSpeakCharacter(adapter_, c); }
   bool Busy(int) override { return SpeechdBusy(adapter_); }
   void Stop() override { SpeechdStop(adapter_); }
@@ -244,11 +245,13 @@ std::unique_ptr<SpeechEngine> OpenSpeechdEngine(SpeechdAdapter adapter, int voic
   return std::make_unique<SpeechdEngine>(adapter);
 }
 
-void SpeechdSpeak(SpeechdAdapter adapter, std::string_view text) {
+void SpeechdSpeak(SpeechdAdapter adapter, std::string_view text) { SpeechdSpeakUtf8(adapter, platform::Cp1252ToUtf8(text)); }
+
+void SpeechdSpeakUtf8(SpeechdAdapter adapter, std::string_view text) {
   Connection& connection = Of(adapter);
   if (!connection.spd || connection.gone) return;
-  if (console::TrimBlanksAndControls(text).empty()) return;
-  const std::string utf8 = platform::Cp1252ToUtf8(text);
+  if (console::TrimBlanksAndControls(text).empty() || !platform::IsUtf8(text)) return;
+  const std::string utf8(text);
   const int id = spd_say(connection.spd, SPD_TEXT, utf8.c_str());
   if (id < 0) {
     if (platform::Backend()) platform::Backend()->Bell();

@@ -27,6 +27,8 @@ std::unique_ptr<SpeechEngine> OpenSpeechdEngine(SpeechdAdapter adapter, int voic
 // A Windows-1252 text with text priority; a text of blanks alone is not sent (the server would
 // never report its end).
 void SpeechdSpeak(SpeechdAdapter adapter, std::string_view text);
+// The same for a UTF-8 text, sent as it is (malformed UTF-8 is not sent).
+void SpeechdSpeakUtf8(SpeechdAdapter adapter, std::string_view utf8);
 // One Windows-1252 character as the server says a character (its CHAR message).
 void SpeechdSpeakCharacter(SpeechdAdapter adapter, unsigned char c);
 // Waits at most 20 ms for the end of what was sent; while it goes on, posts the wake-up
