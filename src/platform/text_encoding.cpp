@@ -115,8 +115,9 @@ struct Utf8Decoder {
   }
 };
 
-// iconv's conversion, which also tells a character the code page lacks from malformed UTF-8.
-std::string Utf8ToCp1252ByIconv(std::string_view text) {
+}  // namespace
+
+std::string Utf8ToCp1252(std::string_view text) {
   thread_local Utf8Decoder decoder;
   iconv_t cd = decoder.cd;
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
@@ -153,43 +154,6 @@ std::string Utf8ToCp1252ByIconv(std::string_view text) {
     break;
   }
   if (malformed) return std::string();
-  return out;
-}
-
-// The Windows-1252 byte of a character, 0 where the code page lacks it (as iconv maps them:
-// the C1 controls and the code page's holes have none).
-unsigned char Cp1252ByteOf(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
-  if (cp < 0x100) return 0;
-  for (unsigned i = 0; i < 32; ++i) {
-    if (kHighControls[i] == cp) return static_cast<unsigned char>(0x80 + i);
-  }
-  return 0;
-}
-
-}  // namespace
-
-std::string Utf8ToCp1252(std::string_view text) {
-  // A page's rows are converted by the tens of thousands: well-formed text is decoded here,
-  // without iconv's call per text; anything else keeps iconv's own answer.
-  std::string out(text.size(), '\0');  // never longer than the UTF-8
-  char* const first = out.data();
-  char* end = first;
-  for (size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-      *end++ = static_cast<char>(lead);
-      ++at;
-      continue;
-    }
-    const Decoded decoded = DecodeAt(text, at);
-    if (decoded.length == 0) return Utf8ToCp1252ByIconv(text);
-    at += decoded.length;
-    if (decoded.cp >= 0xE0000 && decoded.cp <= 0xE007F) continue;  // tag characters: iconv passes over them
-    const unsigned char byte = Cp1252ByteOf(decoded.cp);
-    *end++ = byte != 0 ? static_cast<char>(byte) : '?';
-  }
-  out.resize(static_cast<size_t>(end - first));
   return out;
 }
 
