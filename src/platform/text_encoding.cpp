@@ -1,5 +1,7 @@
 #include "platform/text_encoding.h"
 
+#include <algorithm>
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -118,6 +120,10 @@ struct Utf8Decoder {
 }  // namespace
 
 std::string Utf8ToCp1252(std::string_view text) {
+  // Plain ASCII is the same bytes in both sets; most of a page's rows need no converter at all.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(text);
+  }
   thread_local Utf8Decoder decoder;
   iconv_t cd = decoder.cd;
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
