@@ -158,6 +158,8 @@ TEST_F(SpeechdTest, AUtf8TextIsSentAsItIs) {
   const std::string row = "Ol\xC3\xA1 \xF0\x9F\x98\x80 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 mundo";
   speech::engines::SpeechdSpeakUtf8(SpeechdAdapter::kType54, "caf\xe9 malformado");
   speech::engines::SpeechdSpeakUtf8(SpeechdAdapter::kType54, row);
+  // A new text stops the one being said, so the next is sent once the row has reached the module.
+  e2e::WaitUntil([&] { return server_->RecordedUtf8Texts().find("mundo\n") != std::string::npos; }, 10);
   speech::engines::SpeechdSpeak(SpeechdAdapter::kType54, "S\xe3o Paulo");
   const std::string expected = row + "\nS\xC3\xA3o Paulo\n";
   e2e::WaitUntil([&] { return server_->RecordedUtf8Texts().find("Paulo\n") != std::string::npos; }, 10);
