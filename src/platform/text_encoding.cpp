@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <iconv.h>
+#include <unicode/utf8.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -52,44 +53,12 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
-namespace {
-
-// The code point at text[at] and its length in bytes; length 0 when the sequence is malformed.
-struct Decoded {
-  char32_t cp = 0;
-  size_t length = 0;
-};
-Decoded DecodeAt(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return {lead, 1};
-  size_t length = 0;
-  char32_t cp = 0, least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, cp = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, cp = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, cp = lead & 0x07, least = 0x10000;
-  } else {
-    return {};
-  }
-  if (at + length > text.size()) return {};
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return {};
-    cp = (cp << 6) | (byte(at + i) & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-  return {cp, length};
-}
-
-}  // namespace
-
 bool IsUtf8(std::string_view text) {
-  for (size_t at = 0; at < text.size();) {
-    const size_t length = DecodeAt(text, at).length;
-    if (length == 0) return false;
-    at += length;
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t at = 0; at < length;) {
+    UChar32 cp = 0;
+    U8_NEXT(text.data(), at, length, cp);  // negative for a malformed sequence
+    if (cp < 0) return false;
   }
   return true;
 }
@@ -97,11 +66,12 @@ bool IsUtf8(std::string_view text) {
 std::u32string Utf8ToUnicode(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    const Decoded decoded = DecodeAt(text, at);
-    if (decoded.length == 0) return {};
-    out += decoded.cp;
-    at += decoded.length;
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t at = 0; at < length;) {
+    UChar32 cp = 0;
+    U8_NEXT(text.data(), at, length, cp);  // negative for a malformed sequence
+    if (cp < 0) return {};
+    out += static_cast<char32_t>(cp);
   }
   return out;
 }
