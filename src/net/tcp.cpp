@@ -7,6 +7,7 @@
 
 #include "console/keyboard.h"
 #include "console/text.h"
+#include "net/http.h"
 #include "net/tls.h"
 #include "platform/net_socket.h"
 #include "settings/ini.h"
@@ -14,10 +15,6 @@
 
 namespace net {
 namespace {
-
-// As net::HttpWait's sound: after the first second, then every 1.25 s.
-constexpr int kConnectFirstSoundMs = 1000;
-constexpr int kConnectSoundEveryMs = 1250;
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,13 +31,7 @@ bool PumpConsole() {
 }
 
 // The connect's pump: the console served, the user's Esc and the limit looked at, the wait heard.
-bool PumpConnect() {
-  if (State.connecting.wait == nullptr) {
-    console::PumpMessages();
-    return true;
-  }
-  return KeepWaiting(State.connecting);
-}
+bool PumpConnect() { return KeepWaiting(State.connecting); }
 
 int Failed(TcpFailureKind kind, std::string cause) {
   State.lastFailure = TcpFailure{kind, std::move(cause)};
@@ -61,7 +52,7 @@ int PollTimeout() { return State.pollTimeout; }
 WaitPace StartWaitPace(const TcpConnectWait& wait, Clock::time_point started) {
   return WaitPace{&wait,
                   wait.limitSeconds > 0 ? started + std::chrono::seconds(wait.limitSeconds) : Clock::time_point::max(),
-                  started + std::chrono::milliseconds(kConnectFirstSoundMs), false};
+                  started + std::chrono::milliseconds(kFirstWaitingSoundMs), false};
 }
 
 bool KeepWaiting(WaitPace& pace) {
@@ -74,7 +65,7 @@ bool KeepWaiting(WaitPace& pace) {
   const Clock::time_point now = Clock::now();
   if (pace.wait->waitingSound && now >= pace.nextSound) {
     pace.wait->waitingSound();
-    pace.nextSound = Clock::now() + std::chrono::milliseconds(kConnectSoundEveryMs);
+    pace.nextSound = Clock::now() + std::chrono::milliseconds(kWaitingSoundEveryMs);
   }
   return now < pace.deadline;
 }
