@@ -132,7 +132,6 @@ std::string CleanText(const std::string& utf8) { return HtmlToText(utf8, true); 
 
 }  // namespace
 
-std::string_view ServiceName(SearchService service) { return settings::ServiceInfo(service).name; }
 
 MessageKey ServiceMessageKey(MessageKey key, SearchService service) {
   for (const ServiceMessages& messages : kServiceMessages) {

@@ -19,8 +19,6 @@ namespace app {
 using settings::ReadSearchService;
 using settings::ReadSearchServices;
 
-std::string_view ServiceName(SearchService service);
-
 // The key of a message that names the service (QBINIC, QBOQUE, QBRECUSA) in the form of the
 // given service (default: the first of the list); every other key as it is.
 MessageKey ServiceMessageKey(MessageKey key);
