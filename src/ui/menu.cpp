@@ -151,7 +151,7 @@ int MenuSelect(Menu& menu, int initial) {
     }
 
     const bool switching = menu.tabSwitches && read.key == code::kTab;
-    const bool confirmOrLeave = read.key == code::kEnter || read.key == code::kEsc || switching;
+    const bool confirmOrLeave = read.key == code::kEnter || read.key == code::kEsc;
     if (switching) {
       menu.switched = console::ShiftDown() ? -1 : 1;
       break;
