@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "console/text.h"
+
 namespace navelo {
 namespace {
 
@@ -132,8 +134,7 @@ bool ClutterRole(std::string_view role) {
 
 bool EndsArticle(std::string_view text, bool wholeLine) {
   if (text.empty() || text.size() > kArticleFigures.endMarkerLength) return false;
-  std::string lower;
-  for (char c : text) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  const std::string lower = console::LowerAscii(text);
   const size_t start = lower.find_first_not_of(" \xe2\x80\xa2#>-:|");
   if (start == std::string::npos) return false;
   const std::string_view rest = std::string_view(lower).substr(start);

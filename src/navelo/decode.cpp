@@ -12,8 +12,6 @@
 namespace navelo {
 namespace {
 
-std::string Lower(std::string_view text) { return console::LowerAscii(text); }
-
 std::string_view Trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -34,7 +32,7 @@ std::string SniffType(std::string_view body) {
   if (StartsWith(body, "RIFF") && body.size() >= 12 && body.substr(8, 4) == "WEBP") return "image/webp";
   if (StartsWith(body, "PK\x03\x04")) return "application/zip";
   if (StartsWith(body, "\x1f\x8b")) return "application/gzip";
-  const std::string head = Lower(body.substr(0, 1024));
+  const std::string head = console::LowerAscii(body.substr(0, 1024));
   for (const char* tag : {"<!doctype html", "<html", "<head", "<body", "<title", "<p>", "<div", "<h1", "<table", "<a "}) {
     if (head.find(tag) != std::string::npos) return "text/html";
   }
@@ -93,11 +91,11 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 std::string MediaType(std::string_view contentType) {
   const size_t semicolon = contentType.find(';');
-  return Lower(Trim(contentType.substr(0, semicolon)));
+  return console::LowerAscii(Trim(contentType.substr(0, semicolon)));
 }
 
 std::string CharsetParameter(std::string_view contentType) {
-  const std::string lower = Lower(contentType);
+  const std::string lower = console::LowerAscii(contentType);
   size_t at = 0;
   while ((at = lower.find("charset", at)) != std::string::npos) {
     size_t p = at + 7;
@@ -122,7 +120,7 @@ std::string CharsetParameter(std::string_view contentType) {
 BodyKind KindOfBody(std::string_view contentType, std::string_view fileName, std::string_view body) {
   std::string type = MediaType(contentType);
   if (type.empty() || type == "application/octet-stream") {
-    const std::string name = Lower(fileName);
+    const std::string name = console::LowerAscii(fileName);
     const auto endsWith = [&](std::string_view suffix) {
       return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
@@ -144,7 +142,7 @@ std::string DescribeType(std::string_view contentType, std::string_view body) {
 }
 
 std::string MetaCharset(std::string_view body) {
-  const std::string head = Lower(body.substr(0, 1024));
+  const std::string head = console::LowerAscii(body.substr(0, 1024));
   size_t at = 0;
   while ((at = head.find("<meta", at)) != std::string::npos) {
     const size_t end = head.find('>', at);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "console/text.h"
 #include "navelo/fetch.h"
 #include "platform/log.h"
 #include "platform/text_encoding.h"
@@ -17,13 +18,6 @@ void WriteUtf8Line(std::FILE* stream, const std::string& utf8) {
 // The program's own messages are Windows-1252.
 void WriteLine(std::FILE* stream, const std::string& text) { WriteUtf8Line(stream, platform::Cp1252ToUtf8(text)); }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return text;
-}
-
 // The heading the article opens with, when it only says again what the title line says
 // ("Chuva forte" under "Chuva forte - Jornal"): printed once, as the title line.
 int PastHeadingOfTitle(const Document& document, int row, bool articleOnly) {
@@ -32,7 +26,7 @@ int PastHeadingOfTitle(const Document& document, int row, bool articleOnly) {
   if (block < 0) return row;
   const Block& heading = document.blocks[static_cast<size_t>(block)];
   if (heading.kind != BlockKind::kHeading || heading.firstLine != row || heading.text.size() < 10) return row;
-  if (LowerAscii(document.title).find(LowerAscii(heading.text)) == std::string::npos) return row;
+  if (console::LowerAscii(document.title).find(console::LowerAscii(heading.text)) == std::string::npos) return row;
   int next = NextReadingRow(document, row + heading.lineCount - 1, articleOnly);
   while (next >= 0 && document.lines[static_cast<size_t>(next)].block < 0) next = NextReadingRow(document, next, articleOnly);
   return next >= 0 ? next : row;

@@ -13,8 +13,6 @@
 namespace navelo {
 namespace {
 
-std::string Lower(std::string_view text) { return console::LowerAscii(text); }
-
 // The charset's canonical name when it is known, empty otherwise.
 std::string KnownCharset(const std::string& label) {
   if (MeansUtf8(label) || label.starts_with("utf-16")) return "utf-8";
@@ -59,7 +57,7 @@ std::string SentText(const Field& field) {
 
 std::string Scheme(std::string_view url) {
   const size_t colon = url.find(':');
-  return colon == std::string_view::npos ? std::string() : Lower(url.substr(0, colon));
+  return colon == std::string_view::npos ? std::string() : console::LowerAscii(url.substr(0, colon));
 }
 
 bool LocalPage(const Document& document) {
@@ -139,14 +137,14 @@ std::string FormCharset(const Document& document, const Form& form) {
   std::string label;
   for (char c : form.acceptCharset + " ") {
     if (c == ' ' || c == ',' || c == '\t') {
-      const std::string known = KnownCharset(Lower(label));
+      const std::string known = KnownCharset(console::LowerAscii(label));
       if (!known.empty()) return known;
       label.clear();
     } else {
       label += c;
     }
   }
-  const std::string page = KnownCharset(Lower(document.charset));
+  const std::string page = KnownCharset(console::LowerAscii(document.charset));
   return page.empty() ? "utf-8" : page;
 }
 
@@ -235,7 +233,7 @@ std::vector<std::pair<std::string, std::string>> FormEntries(const Document& doc
         }
         break;
       case FieldKind::kHidden:
-        add(field.name, Lower(field.name) == "_charset_" ? charset : field.value);
+        add(field.name, console::LowerAscii(field.name) == "_charset_" ? charset : field.value);
         break;
       case FieldKind::kTextArea: add(field.name, WithCrLf(SentText(field))); break;
       default: add(field.name, SentText(field)); break;
