@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/text_encoding.h"
 #include "settings/ini.h"
+#include "ui/messages.h"
 
 namespace navelo {
 
@@ -158,9 +159,9 @@ void StopAtExit() { Stop(); }
 
 PageResult WaitFailure(Outcome outcome, const std::string& address, const std::string& step) {
   switch (outcome) {
-    case Outcome::kCancelled: return Failure("Carregamento cancelado.", address, "engine: cancelled during " + step);
+    case Outcome::kCancelled: return Failure(ui::GetMessageText(ui::MessageKey::QBNVCANC), address, "engine: cancelled during " + step);
     case Outcome::kTimeout:
-      return Failure("O site demorou demais para responder.", address, "engine: no answer in time during " + step);
+      return Failure(ui::GetMessageText(ui::MessageKey::QBNVDEMO), address, "engine: no answer in time during " + step);
     default: break;
   }
   return Failure("O motor de navegador parou de responder.", address, "engine: ended during " + step);
@@ -213,7 +214,7 @@ std::string Start(const net::HttpWait& wait, std::string& cause) {
     const Outcome outcome = waiter.failure;
     Stop();
     cause = "engine: no answer after its start";
-    return outcome == Outcome::kCancelled ? "Carregamento cancelado." : "N\xe3o consegui iniciar o motor de navegador.";
+    return outcome == Outcome::kCancelled ? ui::GetMessageText(ui::MessageKey::QBNVCANC) : "N\xe3o consegui iniciar o motor de navegador.";
   }
   Engine.sessionId = (*attached)["sessionId"];
   Command(waiter, "Page.enable");
@@ -239,7 +240,7 @@ PageResult ReadDom(Waiter& waiter, const std::string& address) {
   if (!answer) return WaitFailure(waiter.failure, address, "reading the page");
   const json value = answer->contains("result") ? (*answer)["result"].value("value", json()) : json();
   if (!value.is_array() || value.size() != 4 || !value[0].is_string()) {
-    return Failure("Erro ao buscar a p\xe1gina.", address, "engine: the page could not be read");
+    return Failure(ui::GetMessageText(ui::MessageKey::QBNVERRO), address, "engine: the page could not be read");
   }
   const std::string answered = WithoutFragment(value[1].get<std::string>());
   const long status = value[3].is_number() ? value[3].get<long>() : 0;
@@ -286,7 +287,7 @@ bool EngineShows(const std::string& address) {
 PageResult FetchThroughEngine(const std::string& address, const net::HttpWait& wait) {
   const std::string target = WithoutFragment(address);
   // A page from the network is all the engine reads: never a file of this computer.
-  if (!IsWebAddress(target)) return Failure("Este endere\xe7o n\xe3o \xe9 de uma p\xe1gina.", target, "engine: not a web address");
+  if (!IsWebAddress(target)) return Failure(ui::GetMessageText(ui::MessageKey::QBNVNPAG), target, "engine: not a web address");
   std::string cause;
   const std::string failure = Start(wait, cause);
   if (!failure.empty()) return Failure(failure, target, cause);
