@@ -267,15 +267,7 @@ std::optional<std::string> PasswordThatOpens(const std::string& data, const std:
 // written as the Latin-1 character it is, come through unchanged.
 std::string AsLatin1InUtf8(const std::string& bytes) {
   std::string text;
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      text += c;
-    } else {
-      text += static_cast<char>(0xC0 | (b >> 6));
-      text += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
+  for (char c : bytes) platform::AppendUtf8(text, static_cast<unsigned char>(c));
   return text;
 }
 
