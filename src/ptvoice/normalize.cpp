@@ -228,18 +228,14 @@ std::string FindAbbreviation(std::string_view word) {
   return {};
 }
 
-std::string GroupToWords(std::string_view digits, bool* innerConnector) {
-  if (innerConnector) *innerConnector = false;
+std::string GroupToWords(std::string_view digits) {
   if (digits == "000") return {};
   if (digits == "100") return "cem";
   const int a = digits[0] - '0';
   const int b = digits[1] - '0';
   const int c = digits[2] - '0';
   std::string out;
-  auto connect = [&] {
-    out += " e ";
-    if (innerConnector) *innerConnector = true;
-  };
+  auto connect = [&] { out += " e "; };
   if (a != 0) {
     out += kHundredsWords[a];
     if (b == 0 && c == 0) return out;

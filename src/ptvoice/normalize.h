@@ -21,7 +21,7 @@ std::string CharacterName(unsigned char character);
 
 // Internal steps, open for tests.
 std::string CardinalToWords(uint64_t value);
-std::string GroupToWords(std::string_view digits, bool* innerConnector = nullptr);
+std::string GroupToWords(std::string_view digits);
 std::string OrdinalToWords(uint64_t value, bool feminine);
 
 }  // namespace ptvoice
